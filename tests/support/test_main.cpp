@@ -1,0 +1,11 @@
+// One main for every test executable: a QCoreApplication exists, so timers, sockets and
+// QCoreApplication::applicationDirPath() work as in the program.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
