@@ -1,0 +1,16 @@
+#pragma once
+// Check words of the Modbus serial framings, shared by the client and the simulated starter.
+#include <QByteArray>
+#include <cstdint>
+
+namespace zrv {
+
+// CRC-16/MODBUS (poly 0xA001 reflected, init 0xFFFF). On the wire the low byte goes first.
+std::uint16_t modbusCrc16(const char* data, qsizetype size);
+inline std::uint16_t modbusCrc16(const QByteArray& bytes) { return modbusCrc16(bytes.constData(), bytes.size()); }
+
+// LRC of Modbus ASCII: two's complement of the byte sum of the binary message.
+std::uint8_t modbusLrc(const char* data, qsizetype size);
+inline std::uint8_t modbusLrc(const QByteArray& bytes) { return modbusLrc(bytes.constData(), bytes.size()); }
+
+} // namespace zrv
