@@ -1,37 +1,81 @@
 // zrv-cli: the program's core without windows, for scripting and fleets.
+#include "cli_command.h"
 #include "errors.h"
-#include "project.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
-#include <cstdio>
+#include <vector>
+
+namespace zrv::cli {
+
+static std::vector<CommandInfo>& commands()
+{
+    static std::vector<CommandInfo> list;
+    return list;
+}
+
+bool registerCommand(const CommandInfo& info)
+{
+    commands().push_back(info);
+    return true;
+}
+
+bool takeOption(QStringList& args, const QString& name, QString* value)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == name && i + 1 < args.size()) {
+            *value = args[i + 1];
+            args.remove(i, 2);
+            return true;
+        }
+        if (args[i].startsWith(name + u'=')) {
+            *value = args[i].mid(name.size() + 1);
+            args.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool takeFlag(QStringList& args, const QString& name) { return args.removeAll(name) > 0; }
+
+} // namespace zrv::cli
 
 using namespace zrv;
+using namespace zrv::cli;
 
-namespace {
-int usage(QTextStream& err)
+static int usage(QTextStream& err)
 {
-    err << "usage: zrv-cli COMMAND [options]\n"
-           "commands:\n"
-           "  catalogue [--firmware ROW] [--signals]   print the parameter or signal table\n";
+    err << "usage: zrv-cli COMMAND [options]\ncommands:\n";
+    for (const CommandInfo& c : commands())
+        err << "  " << c.synopsis << "\n";
     return 2;
 }
-} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("zrv-terva"));
+    app.setOrganizationName(QStringLiteral("QUELLARIN"));
     QTextStream out(stdout), err(stderr);
-    const QStringList args = app.arguments().mid(1);
-    if (args.isEmpty())
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))
         return usage(err);
-    try {
-        Project project;
-        Q_UNUSED(project);
-        err << "zrv-cli: unknown command \"" << args.first() << "\"\n";
-        return usage(err);
-    } catch (const CatalogueBuildError& e) {
-        err << e.text() << "\n";
-        return 3;
+    const QString name = args.takeFirst();
+    for (const CommandInfo& c : commands()) {
+        if (name != QLatin1String(c.name))
+            continue;
+        CliContext ctx{args, out, err};
+        try {
+            const int rc = c.run(ctx);
+            out.flush();
+            err.flush();
+            return rc;
+        } catch (const CatalogueBuildError& e) {
+            out.flush();
+            err << e.text() << "\n";
+            return 3;
+        }
     }
+    err << "zrv-cli: unknown command \"" << name << "\"\n";
+    return usage(err);
 }
