@@ -122,7 +122,7 @@ enum TDependencyIndex : std::uint8_t {
     deiFrameRating,
     deiNumberOfTurnsThroughCt,
     deiTachometerScale20mA,
-    deiReservedParameter1,
+    DeiMaximumCurrentPower2,
     deiReservedParameter2,
     deiReservedParameter3,
     deiReservedParameter4,
