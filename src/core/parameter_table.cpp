@@ -504,11 +504,33 @@ void ParameterTable::FromRegister(int n, int column, std::uint16_t word)
 
 void ParameterTable::ApplyMotorCurrentRanges()
 {
+    ApplyMotorCurrentRanges(m_state.ControlModeColumn);
+}
+
+namespace {
+// A rating value in column; for a pick-list row the number its item's text shows, when it is one.
+fixed_t ratingValue(const ParameterTable& t, int n, int col)
+{
+    const fixed_t v = t.GetValue(n, col);
+    const PRM_REC* r = t.row(n);
+    if (!r || r->EDIT_TYPE != 1 || v % kFixedOne != 0 || v < 0 || v > 0xFFFF * kFixedOne)
+        return v;
+    const int item = r->ValueSTR.indexOfValue(static_cast<std::uint16_t>(v / kFixedOne));
+    if (item < 0)
+        return v;
+    const auto shown = Fixed::parse(r->ValueSTR.STRARRAY[static_cast<std::size_t>(item)]);
+    return shown ? shown->raw() : v;
+}
+} // namespace
+
+void ParameterTable::ApplyMotorCurrentRanges(int col)
+{
+    if (!validColumn(col))
+        return;
     const int sfRow = roleRow(deiServiceFactor);
     if (sfRow < 0)
         return;
-    const int col = m_state.ControlModeColumn;
-    const fixed_t sf = GetValue(sfRow, col);
+    const fixed_t sf = ratingValue(*this, sfRow, col);
     if (sf == 0)
         return;
     const struct {
@@ -519,19 +541,21 @@ void ParameterTable::ApplyMotorCurrentRanges()
         const int flaRow = roleRow(m.fla), ctRow = roleRow(m.ct);
         if (flaRow < 0 || ctRow < 0)
             continue;
-        const fixed_t unitMax = GetValue(ctRow, col);
+        const fixed_t unitMax = ratingValue(*this, ctRow, col);
         // Whole parts of unit max / service factor and unit max / 2.
         const fixed_t mx = (unitMax * kFixedOne / sf) / kFixedOne * kFixedOne;
         const fixed_t mn = (unitMax / 2) / kFixedOne * kFixedOne;
         PRM_REC* r = row(flaRow);
         r->Range_Step.Ranges.front().Minimum = mn;
         r->Range_Step.Ranges.front().Maximum = mx;
-        const fixed_t v = GetValue(flaRow, col);
-        fixed_t clamped = v;
-        if (mx >= mn)
-            clamped = std::clamp(v, mn, mx);
-        SetValue(flaRow, col, clamped, true);
-        r->Value_Index[DefaultColumn] = unitMax / 2;
+        // At most the maximum first, then at least the minimum.
+        fixed_t v = GetValue(flaRow, col);
+        if (v > mx)
+            v = mx;
+        if (v < mn)
+            v = mn;
+        SetValue(flaRow, col, v, true);
+        r->Value_Index[DefaultColumn] = divRoundHalfEven(unitMax, 2);
     }
 }
 

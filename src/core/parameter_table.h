@@ -96,6 +96,9 @@ public:
     // Full-load-current ranges follow the unit rating held in the project (service factor,
     // unit maximum current); see the role rows.
     void ApplyMotorCurrentRanges();
+    // The same on any value column (the page editor works on EditColumn). A pick-list row among
+    // the rating rows counts with the number written in its item's text ("1.15").
+    void ApplyMotorCurrentRanges(int column);
 
     // Extras the standard table records while it is built.
     std::array<int, 12> RtdDescriptionRow{};

@@ -31,10 +31,31 @@ struct ProjectState {
 
 // Program-settings flags that the catalogue and the start-up consult.
 struct ProgramFlags {
-    bool ForceStandardFirmware = false;
-    bool FactoryMode = false;
-    bool CustomMode = false;
-    bool DefaultToLatestFirmware = true;
+    bool ForceStandardFirmware = false;   // "L1A"
+    bool FactoryMode = false;             // "L15"
+    bool CustomMode = false;              // "L30"
+    bool DefaultToLatestFirmware = true;  // "L32"
+    // The other program settings (section "PRG"), named by what they switch; the value name
+    // of each is in the comment. See program_settings.h for the table that reads and writes them.
+    bool AutoScanAfterOnline = false;     // "L3"
+    bool CheckLimitsOnRead = false;       // "L27"
+    int NodesToScan = 16;                 // "NSC", 1..254
+    bool ShowWelcomeScreen = true;        // "L4"
+    bool StartupQuestions = false;        // "L5"
+    bool OpenVisualSetupFirst = false;    // "L6"
+    bool OfferBackupAfterOnline = true;   // "L26"
+    bool OverviewAfterRead = true;        // "L7"
+    bool UserInfoAfterLoad = true;        // "L8"
+    bool OverviewAfterLoad = true;        // "L13"
+    bool ConfirmStarterWrite = false;     // "L2"
+    bool ConfirmProgramChange = false;    // "L20"
+    bool ShowScanResults = true;          // "L12"
+    bool IgnoreCommErrors = false;        // "L22"
+    bool KeypadWarning = true;            // "L28"
+    bool L9 = false;                      // stored only
+    bool L14 = false;                     // stored only
+    bool L16 = false;                     // stored only
+    bool L31 = false;                     // stored only
 };
 
 } // namespace zrv
