@@ -38,6 +38,7 @@ void Project::RebuildCatalogue(bool firstBuild)
     const ModelDefaults model = models.defaults(state.ModelNumber);
     BuildStandardTable(parameters, firstBuild, state.FirmwareIndex, model);
     BuildStandardLists(parameters, state.FirmwareIndex);
+    signalTable.setLineVoltageDefault(model.LineVoltage);
     signalTable.BuildSignalTable(!firstBuild);
     signalTable.BuildSignalLists(!firstBuild);
     if (windowsReady && onRebuilt)
