@@ -1,0 +1,138 @@
+#pragma once
+// TVexModbus: the program's Modbus client. Opens a serial port or a TCP connection and runs every
+// request through one cycle: pause, send, receive, check, automatic retries of transient errors,
+// an error event that lets the user retry, abort or ignore, and a cancel flag. Runs on the caller's
+// thread; every wait lets the user interface process its events, so requests may nest.
+#include "modbus_frame.h"
+#include "modbus_types.h"
+#include "transport.h"
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zrv {
+
+class TVexModbus {
+public:
+    // Action starts as meaAbort; Description is the result's text; AllowIgnore tells whether
+    // vmoAllowIgnoreError is in force.
+    using TVexModbus_ErrorEvent = std::function<void(TVexModbus_CheckResponseError error, const QString& description,
+                                                     bool allowIgnore, TVexModbus_ErrorEventAction& action)>;
+    using TVexModbus_ReceiveEvent = std::function<void(const QByteArray& response)>;
+    using TVexModbus_SendEvent = std::function<void(const QByteArray& request)>;
+
+    // How often a wait lets the user interface process its events.
+    static constexpr int kPumpIntervalMs = 50;
+
+    TVexModbus();
+    ~TVexModbus();
+    TVexModbus(const TVexModbus&) = delete;
+    TVexModbus& operator=(const TVexModbus&) = delete;
+
+    // ---- seams (the program keeps the defaults) ---------------------------------------------
+    // Makes the port for Open; the default gives a SerialTransport or a TcpTransport by medium.
+    void setTransportFactory(TransportFactory factory);
+    static std::unique_ptr<Transport> createDefaultTransport(const TVexModbus_Settings& settings);
+    void setEventPump(EventPump pump);
+    void setWaitClock(WaitClock* clock); // nullptr: the system clock
+
+    // ---- events (each may be unassigned) ----------------------------------------------------
+    void setErrorEvent(TVexModbus_ErrorEvent e) { m_evtError = std::move(e); }
+    void setReceiveEvent(TVexModbus_ReceiveEvent e) { m_evtReceive = std::move(e); }
+    void setSendEvent(TVexModbus_SendEvent e) { m_evtSend = std::move(e); }
+
+    // ---- port -------------------------------------------------------------------------------
+    // Closes, copies the settings and opens the port. A vmmRadio client never opens. Refused
+    // (false) while a request is running: its port must stay as it is until it ends.
+    bool Open(const TVexModbus_Settings& settings);
+    // False only when a TCP disconnect failed. While a request runs the close is deferred until
+    // the last running request ends.
+    bool Close();
+    bool IsOpen() const { return m_blnOpen; }
+    // The port or connection is really there (not unplugged, not dropped by the peer).
+    bool IsConnected() const;
+    bool IsBusy() const { return m_intBusy.load() > 0; }
+    bool ClosePending() const { return m_blnClosePending; }
+    // Why the last Open failed, and what it warned about (RS-485 mode not available...).
+    QString LastOpenError() const { return m_strOpenError; }
+    QString LastOpenWarning() const { return m_strOpenWarning; }
+    const TVexModbus_Settings& Settings() const { return m_vmsSettings; }
+    // The identifier the next Modbus TCP request will carry.
+    std::uint16_t TransactionIdentifier() const { return m_wrdTransactionIdentifier; }
+
+    // ---- requests ---------------------------------------------------------------------------
+    // The request cycle. On vmeNone, data holds the dataLength bytes after the function code (it
+    // is empty when the request was cancelled). requestSettings may be null.
+    TVexModbus_CheckResponseError HandleRequest(std::uint8_t deviceAddress, std::uint8_t functionCode,
+                                                const QByteArray& request, int dataLength, QByteArray& data,
+                                                TVexModbus_RequestSettings* requestSettings = nullptr);
+
+    bool ReadHoldingRegister(std::uint8_t deviceAddress, std::uint16_t registerAddress, std::uint16_t& value,
+                             TVexModbus_RequestSettings* requestSettings = nullptr);
+    // values.size() is the count (1..125); the values change only on success.
+    bool ReadHoldingRegisters(std::uint8_t deviceAddress, std::uint16_t firstRegister, std::vector<std::uint16_t>& values,
+                              TVexModbus_RequestSettings* requestSettings = nullptr);
+    bool WriteMultipleRegisters(std::uint8_t deviceAddress, std::uint16_t registerAddress, std::uint16_t value,
+                                TVexModbus_RequestSettings* requestSettings = nullptr);
+    // 1..123 values.
+    bool WriteMultipleRegisters(std::uint8_t deviceAddress, std::uint16_t firstRegister,
+                                const std::vector<std::uint16_t>& values,
+                                TVexModbus_RequestSettings* requestSettings = nullptr);
+    bool WriteSingleRegister(std::uint8_t deviceAddress, std::uint16_t registerAddress, std::uint16_t value,
+                             TVexModbus_RequestSettings* requestSettings = nullptr);
+    bool WriteSingleCoil(std::uint8_t deviceAddress, std::uint16_t coilAddress, bool value,
+                         TVexModbus_RequestSettings* requestSettings = nullptr);
+    bool MaskWriteRegister(std::uint8_t deviceAddress, std::uint16_t registerAddress, std::uint16_t andMask,
+                           std::uint16_t orMask, TVexModbus_RequestSettings* requestSettings = nullptr);
+    // Serial media only: on a TCP medium it returns false without sending.
+    bool Diagnostics_ReturnQueryData(std::uint8_t deviceAddress, std::uint16_t data,
+                                     TVexModbus_RequestSettings* requestSettings = nullptr);
+    // The starter's command requests; true when the starter echoes the request data.
+    bool StarterCommand(std::uint8_t deviceAddress, std::uint16_t command, const std::vector<std::uint16_t>& arguments,
+                        TVexModbus_RequestSettings* requestSettings = nullptr);
+    bool StarterByteCommand(std::uint8_t deviceAddress, std::uint8_t command, const QByteArray& data,
+                            TVexModbus_RequestSettings* requestSettings = nullptr);
+
+    // The cancellable wait of the request cycle: sleeps, lets the user interface process its
+    // events every kPumpIntervalMs, ends early when the flag is set; always sleeps at least once
+    // and processes events once more at the end.
+    void CancellableWait(int ms, const CancelFlag* cancel);
+
+private:
+    struct AttemptResult {
+        TVexModbus_CheckResponseError result = vmeNone;
+        QByteArray data;
+        bool cancelled = false;
+    };
+    struct RequestContext;
+
+    AttemptResult attempt(const RequestContext& rc);
+    bool decide(const RequestContext& rc, TVexModbus_CheckResponseError result, int& counter);
+    TVexModbus_ErrorEventAction ask(const RequestContext& rc, TVexModbus_CheckResponseError result);
+    bool sendEchoed(const ModbusPdu& pdu, std::uint8_t deviceAddress, TVexModbus_RequestSettings* rs);
+    WaitClock& clock() const { return m_clock ? *m_clock : systemWaitClock(); }
+    void pump();
+
+    bool m_blnClosePending = false;
+    bool m_blnOpen = false;
+    TVexModbus_Settings m_vmsSettings;
+    TVexModbus_ErrorEvent m_evtError;
+    TVexModbus_ReceiveEvent m_evtReceive;
+    TVexModbus_SendEvent m_evtSend;
+    std::atomic<int> m_intBusy{0};
+    std::unique_ptr<Transport> m_transport; // the serial port or the TCP connection; null when closed
+    std::uint16_t m_wrdTransactionIdentifier = 0;
+
+    TransportFactory m_factory;
+    EventPump m_pump;
+    WaitClock* m_clock = nullptr;
+    QString m_strOpenError;
+    QString m_strOpenWarning;
+};
+
+} // namespace zrv

@@ -1,0 +1,579 @@
+// The request cycle of the client on a scripted line: bytes sent, retries, delays, the error event,
+// cancel, deferred close, nesting, transaction identifiers, echo, inverted check word, and
+// responses that arrive in pieces, too long or corrupt.
+#include "client_fixture.h"
+#include "modbus_trace.h"
+
+#include <QLoggingCategory>
+#include <QStringList>
+
+using namespace zrv;
+using namespace zrv::test;
+
+namespace {
+
+const QByteArray kReadRequest = hex("01 03 03 E8 00 02 44 7B"); // node 1, registers 1000..1001
+QByteArray readReply() { return rtu(hex("01 03") + registerData({0x000A, 0x000B})); }
+
+using ClientTest = ClientFixture;
+
+TEST_F(ClientTest, ReadSendsTheAduAfterTheDelayAndTakesTheValues)
+{
+    open(vmmModbusRtu);
+    line.reply(readReply(), 20);
+    std::vector<std::uint16_t> values(2, 0);
+    TVexModbus_RequestSettings rs;
+    ASSERT_TRUE(client.ReadHoldingRegisters(1, 1000, values, &rs));
+    EXPECT_EQ(values, (std::vector<std::uint16_t>{10, 11}));
+    ASSERT_EQ(line.writes.size(), 1u);
+    EXPECT_EQ(line.writes[0], kReadRequest);
+    EXPECT_EQ(line.writeTimes[0], 50); // Delay.BetweenCommands
+    EXPECT_EQ(clock.now, 70);          // ends as soon as the response is complete
+    EXPECT_EQ(rs.ResponseError, vmeNone);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ClientTest, NoAnswerOnSerialIsTriedFiveTimesThenAskedAndRetryStartsAnotherFive)
+{
+    open(vmmModbusRtu);
+    answers = {meaRetry, meaAbort};
+    std::vector<std::uint16_t> values(2, 0);
+    TVexModbus_RequestSettings rs;
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values, &rs));
+    ASSERT_EQ(line.writes.size(), 10u);
+    // delay 50, time-out 100, pause 100 after each failed attempt
+    EXPECT_EQ(line.writeTimes[0], 50);
+    EXPECT_EQ(line.writeTimes[1], 300);
+    EXPECT_EQ(line.writeTimes[4], 1050);
+    EXPECT_EQ(line.writeTimes[5], 1300);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].error, vmeReceiveResponse_Transient);
+    EXPECT_EQ(errors[0].description, QStringLiteral("No response received."));
+    EXPECT_FALSE(errors[0].allowIgnore);
+    EXPECT_EQ(errors[0].atMs, 1150);
+    EXPECT_EQ(rs.ResponseError, vmeReceiveResponse_Transient);
+    EXPECT_FALSE(rs.ErrorWasIgnored);
+    for (const QByteArray& w : line.writes)
+        EXPECT_EQ(w, kReadRequest);
+}
+
+TEST_F(ClientTest, FatalErrorAsksAtOnceWithoutRetries)
+{
+    open(vmmModbusRtu);
+    QByteArray bad = readReply();
+    bad[bad.size() - 1] = static_cast<char>(bad.back() ^ 1);
+    line.reply(bad);
+    std::vector<std::uint16_t> values(2, 0);
+    TVexModbus_RequestSettings rs;
+    rs.Options = {vmoAllowIgnoreError};
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values, &rs));
+    EXPECT_EQ(line.writes.size(), 1u);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error, vmeRtu_Crc_Fatal);
+    EXPECT_TRUE(errors[0].allowIgnore);
+    EXPECT_EQ(rs.ResponseError, vmeRtu_Crc_Fatal);
+}
+
+TEST_F(ClientTest, FatalErrorRetriedByTheUserIsSentAgainAndAskedOnceEachTime)
+{
+    auto s = settingsFor(vmmModbusRtu);
+    s.MaxAttempts = 1;
+    open(s);
+    line.reply(rtu(hex("01 83 02")));
+    line.reply(readReply());
+    answers = {meaRetry};
+    std::vector<std::uint16_t> values(2, 0);
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values));
+    EXPECT_EQ(line.writes.size(), 2u);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error, vmeIllegalDataAddress_Fatal);
+}
+
+TEST_F(ClientTest, IgnoreAndAutoIgnoreFailButTellTheCaller)
+{
+    open(vmmModbusRtu);
+    std::vector<std::uint16_t> values(2, 7);
+    TVexModbus_RequestSettings rs;
+    rs.Options = {vmoAutoIgnoreError};
+    rs.MaxAttempts = 2;
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values, &rs));
+    EXPECT_TRUE(rs.ErrorWasIgnored);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(line.writes.size(), 2u); // the request's MaxAttempts replaced the settings' 5
+    EXPECT_EQ(values, (std::vector<std::uint16_t>{7, 7}));
+
+    line.writes.clear();
+    answers = {meaIgnore};
+    rs.Clear();
+    rs.Options = {vmoAllowIgnoreError};
+    line.reply(rtu(hex("01 83 02")));
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values, &rs));
+    EXPECT_TRUE(rs.ErrorWasIgnored);
+    EXPECT_EQ(rs.ResponseError, vmeIllegalDataAddress_Fatal);
+}
+
+TEST_F(ClientTest, UnlimitedAttemptsRunUntilCancelled)
+{
+    auto s = settingsFor(vmmModbusRtu);
+    s.MaxAttempts = 0;
+    open(s);
+    CancelFlag cancel{false};
+    line.onWrite = [&](int n) {
+        if (n == 11)
+            cancel = true;
+    };
+    TVexModbus_RequestSettings rs;
+    rs.Cancel = &cancel;
+    std::vector<std::uint16_t> values(2, 0);
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values, &rs));
+    EXPECT_EQ(line.writes.size(), 12u);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ClientTest, CancelDuringTheDelaySendsNothingAndRaisesNoEvent)
+{
+    open(vmmModbusRtu);
+    CancelFlag cancel{false};
+    onPump = [&] { cancel = true; };
+    TVexModbus_RequestSettings rs;
+    rs.Cancel = &cancel;
+    QByteArray data("x");
+    EXPECT_EQ(client.HandleRequest(1, 3, hex("03 E8 00 01"), 3, data, &rs), vmeNone);
+    EXPECT_TRUE(data.isEmpty());
+    EXPECT_TRUE(line.writes.empty());
+    EXPECT_TRUE(errors.empty());
+    std::vector<std::uint16_t> values(1, 0);
+    cancel = false;
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values, &rs)); // cancelled again: false, no event
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ClientTest, CancelDuringTheResponseWaitStopsWithoutAnEvent)
+{
+    auto s = settingsFor(vmmModbusRtu);
+    s.Timeout.Response = 1000;
+    open(s);
+    CancelFlag cancel{false};
+    line.noReply();
+    onPump = [&] {
+        if (!line.writes.empty() && clock.now >= line.writeTimes[0] + 200)
+            cancel = true;
+    };
+    TVexModbus_RequestSettings rs;
+    rs.Cancel = &cancel;
+    std::vector<std::uint16_t> values(1, 0);
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values, &rs));
+    EXPECT_EQ(line.writes.size(), 1u);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_LT(clock.now, 400); // did not sit out the 1000 ms
+}
+
+TEST_F(ClientTest, WaitsLetTheInterfaceRunEveryFiftyMilliseconds)
+{
+    auto s = settingsFor(vmmModbusRtu);
+    s.Delay.BetweenCommands = 200;
+    s.Timeout.Response = 300;
+    s.MaxAttempts = 1;
+    open(s);
+    client.setErrorEvent({});
+    std::vector<std::uint16_t> values(1, 0);
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values));
+    ASSERT_GE(pumpTimes.size(), 2u);
+    for (std::size_t i = 1; i < pumpTimes.size(); ++i)
+        EXPECT_LE(pumpTimes[i] - pumpTimes[i - 1], 50) << i;
+    EXPECT_GE(pumps, (200 + 300 + 100) / 50);
+}
+
+TEST_F(ClientTest, CloseDuringARequestWaitsForItToEnd)
+{
+    open(vmmModbusRtu);
+    bool closed = false;
+    onPump = [&] {
+        if (!closed && !line.writes.empty()) {
+            closed = true;
+            EXPECT_TRUE(client.Close());
+            EXPECT_TRUE(client.IsOpen()); // still open while the request runs
+            EXPECT_TRUE(client.ClosePending());
+        }
+    };
+    std::vector<std::uint16_t> values(1, 0);
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values));
+    EXPECT_EQ(line.writes.size(), 1u); // stopped after the attempt that was running
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(client.IsOpen());
+    EXPECT_EQ(line.closes, 1);
+}
+
+TEST_F(ClientTest, NestedRequestsEachGetTheirAnswerAndTheirOwnTransaction)
+{
+    open(vmmModbusTcp);
+    bool nested = false;
+    std::vector<std::uint16_t> inner(1, 0);
+    bool innerOk = false;
+    onPump = [&] {
+        if (nested)
+            return;
+        nested = true;
+        EXPECT_FALSE(client.Open(settingsFor(vmmModbusTcp))); // the running request keeps its port
+        innerOk = client.ReadHoldingRegisters(1, 2000, inner);
+    };
+    line.reply(mbap(1, 1, hex("03") + registerData({0x2222})));
+    line.reply(mbap(0, 1, hex("03") + registerData({0x1111})));
+    std::vector<std::uint16_t> outer(1, 0);
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, outer));
+    EXPECT_TRUE(innerOk);
+    EXPECT_EQ(inner[0], 0x2222);
+    EXPECT_EQ(outer[0], 0x1111);
+    ASSERT_EQ(line.writes.size(), 2u);
+    EXPECT_EQ(line.writes[0].left(2), hex("00 01")); // the nested one went first
+    EXPECT_EQ(line.writes[1].left(2), hex("00 00"));
+    EXPECT_FALSE(client.IsBusy());
+}
+
+TEST_F(ClientTest, AllAttemptsOfOneRequestCarryTheSameTransactionIdentifier)
+{
+    open(vmmModbusTcp);
+    line.noReply();
+    line.noReply();
+    line.reply(mbap(0, 1, hex("03") + registerData({5})));
+    std::vector<std::uint16_t> values(1, 0);
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values));
+    ASSERT_EQ(line.writes.size(), 3u);
+    for (const QByteArray& w : line.writes)
+        EXPECT_EQ(w, hex("00 00 00 00 00 06 01 03 03 E8 00 01"));
+    EXPECT_TRUE(errors.empty());
+
+    line.reply(mbap(1, 1, hex("03") + registerData({6})));
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values));
+    EXPECT_EQ(line.writes[3].left(2), hex("00 01"));
+    EXPECT_EQ(values[0], 6);
+}
+
+TEST_F(ClientTest, TransactionIdentifierWrapsAndStaysOnSerialMedia)
+{
+    open(vmmModbusRtu);
+    line.reply(readReply());
+    std::vector<std::uint16_t> values(2, 0);
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values));
+    EXPECT_EQ(client.TransactionIdentifier(), 0);
+
+    open(vmmModbusTcp);
+    client.setErrorEvent({});
+    std::vector<std::uint16_t> one(1, 0);
+    for (int i = 0; i < 65536; ++i) {
+        TVexModbus_RequestSettings rs;
+        rs.MaxAttempts = 1;
+        CancelFlag cancel{true}; // cancelled requests still count
+        rs.Cancel = &cancel;
+        client.ReadHoldingRegisters(1, 1000, one, &rs);
+    }
+    EXPECT_EQ(client.TransactionIdentifier(), 0);
+}
+
+TEST_F(ClientTest, TcpTimeoutIsATransactionErrorAndRtuOverTcpTimeoutAMissingResponse)
+{
+    auto s = settingsFor(vmmModbusTcp);
+    s.MaxAttempts = 1;
+    open(s);
+    std::vector<std::uint16_t> values(1, 0);
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error, vmeTcp_TransactionIdentifier_Transient);
+
+    s.Medium = vmmTcpIp;
+    open(s);
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[1].error, vmeReceiveResponse_Transient);
+}
+
+TEST_F(ClientTest, TcpResponseInSeveralSegmentsIsGathered)
+{
+    open(vmmModbusTcp);
+    const QByteArray reply = mbap(0, 1, hex("03") + registerData({1, 2, 3, 4}));
+    line.replySegments({{5, reply.left(3)}, {30, reply.mid(3, 6)}, {90, reply.mid(9)}});
+    std::vector<std::uint16_t> values(4, 0);
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values));
+    EXPECT_EQ(values, (std::vector<std::uint16_t>{1, 2, 3, 4}));
+    EXPECT_EQ(clock.now, 50 + 90);
+    EXPECT_EQ(line.reconnects, 0);
+}
+
+TEST_F(ClientTest, SegmentAfterTheTimeoutLeavesTheResponseShort)
+{
+    auto s = settingsFor(vmmModbusTcp);
+    s.MaxAttempts = 1;
+    open(s);
+    const QByteArray reply = mbap(0, 1, hex("03") + registerData({1, 2}));
+    line.replySegments({{5, reply.left(9)}, {150, reply.mid(9)}});
+    std::vector<std::uint16_t> values(2, 0);
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error, vmeData_Fatal);
+    EXPECT_EQ(clock.now, 50 + 100);
+}
+
+TEST_F(ClientTest, SurplusAfterATcpResponseIsDroppedWithTheConnection)
+{
+    open(vmmModbusTcp);
+    line.reply(mbap(0, 1, hex("03") + registerData({9})) + QByteArray(5000, '\x55'));
+    std::vector<std::uint16_t> values(1, 0);
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values));
+    EXPECT_EQ(values[0], 9);
+    EXPECT_EQ(line.reconnects, 1);
+    for (qint64 n : line.readSizes)
+        EXPECT_LE(n, 8 + 3 + 2); // never more than one frame can hold
+    line.reply(mbap(1, 1, hex("03") + registerData({10})));
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values));
+    EXPECT_EQ(values[0], 10);
+}
+
+TEST_F(ClientTest, CorruptTcpLengthNeitherStallsNorOverflows)
+{
+    auto s = settingsFor(vmmModbusTcp);
+    s.MaxAttempts = 1;
+    open(s);
+    // Length field 0xFFFF and a flood behind it.
+    line.reply(mbap(0, 1, hex("03") + registerData({9}), 0xFFFF) + QByteArray(100000, '\x00'));
+    std::vector<std::uint16_t> values(1, 0);
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error, vmeTcp_Length_Fatal);
+    EXPECT_EQ(clock.now, 51); // complete at the awaited count, not at the time-out
+    EXPECT_LE(line.bytesRead, 13);
+    EXPECT_EQ(line.reconnects, 1);
+}
+
+TEST_F(ClientTest, ExceptionResponseEndsTheWaitEarly)
+{
+    open(vmmModbusRtu);
+    line.reply(rtu(hex("01 83 02")), 10);
+    std::vector<std::uint16_t> values(10, 0);
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error, vmeIllegalDataAddress_Fatal);
+    EXPECT_EQ(errors[0].atMs, 60);
+}
+
+TEST_F(ClientTest, SerialReceiveTakesAtMostTheBufferAndIgnoresTrailingNoise)
+{
+    open(vmmModbusRtu);
+    line.reply(readReply() + QByteArray(3000, '\x01'));
+    std::vector<std::uint16_t> values(2, 0);
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values));
+    for (qint64 n : line.readSizes)
+        EXPECT_LE(n, kSerialReceiveBufferSize);
+    // what is left on the line is discarded before the next request
+    line.reply(readReply());
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values));
+}
+
+TEST_F(ClientTest, SerialEchoIsDroppedAndAMissingEchoFails)
+{
+    auto s = settingsFor(vmmModbusRtu);
+    s.SerialEcho = true;
+    s.MaxAttempts = 1;
+    open(s);
+    line.echo = true;
+    line.reply(readReply(), 5);
+    std::vector<std::uint16_t> values(2, 0);
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values));
+    EXPECT_EQ(values[1], 11);
+
+    line.echo = false;
+    line.reply(readReply(), 5);
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].error, vmeNone);
+    EXPECT_EQ(errors[0].atMs - line.writeTimes[1], 100); // waited for the echo that never came
+}
+
+TEST_F(ClientTest, InvertedCheckWordFromSettingsOrRequest)
+{
+    auto s = settingsFor(vmmModbusRtu);
+    s.Options = {vmoInvertErrorCheck};
+    s.MaxAttempts = 1;
+    open(s);
+    line.reply(rtu(hex("01 03") + registerData({1, 2}), true));
+    std::vector<std::uint16_t> values(2, 0);
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values));
+    EXPECT_EQ(line.writes[0], hex("01 03 03 E8 00 02 7B 44"));
+
+    line.reply(readReply()); // standard order: refused now
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error, vmeRtu_Crc_Fatal);
+
+    open(vmmModbusRtu);
+    TVexModbus_RequestSettings rs;
+    rs.Options = {vmoInvertErrorCheck};
+    line.reply(rtu(hex("01 03") + registerData({1, 2}), true));
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values, &rs));
+}
+
+TEST_F(ClientTest, SendFailuresAreFatalAndReconnectOnTcp)
+{
+    std::vector<std::uint16_t> values(1, 0);
+    // not open
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error, vmeSendRequest_Fatal);
+
+    open(vmmModbusTcp);
+    line.failWrites = 1;
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[1].error, vmeSendRequest_Fatal);
+    EXPECT_EQ(line.reconnects, 1);
+
+    open(vmmModbusRtu);
+    line.failWrites = 1;
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values));
+    EXPECT_EQ(errors.back().error, vmeSendRequest_Fatal);
+    EXPECT_EQ(line.reconnects, 1);
+}
+
+TEST_F(ClientTest, BrokenConnectionWhileWaitingIsAMissingResponse)
+{
+    auto s = settingsFor(vmmModbusTcp);
+    s.MaxAttempts = 1;
+    open(s);
+    line.failWaits = true;
+    std::vector<std::uint16_t> values(1, 0);
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error, vmeReceiveResponse_Transient);
+}
+
+TEST_F(ClientTest, StaleTcpBytesAreDiscardedBeforeSending)
+{
+    open(vmmModbusTcp);
+    line.inject(mbap(7, 1, hex("03") + registerData({0xDEAD})), 0);
+    line.reply(mbap(0, 1, hex("03") + registerData({1})));
+    std::vector<std::uint16_t> values(1, 0);
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values));
+    EXPECT_EQ(values[0], 1);
+    EXPECT_EQ(line.writes.size(), 1u);
+}
+
+TEST_F(ClientTest, OperationsOutsideTheirLimitsSendNothing)
+{
+    open(vmmModbusTcp);
+    std::vector<std::uint16_t> read126(126, 0), none;
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, read126));
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, none));
+    EXPECT_FALSE(client.WriteMultipleRegisters(1, 1000, std::vector<std::uint16_t>(124, 0)));
+    EXPECT_FALSE(client.Diagnostics_ReturnQueryData(1, 0x1234)); // serial only
+    EXPECT_FALSE(client.StarterCommand(1, 0xFFFE, {1}));
+    EXPECT_FALSE(client.StarterByteCommand(1, 0xCF, hex("01")));
+    EXPECT_TRUE(line.writes.empty());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ClientTest, EchoedWritesAndTheirSuccessConditions)
+{
+    open(vmmModbusRtu);
+    line.reply(rtu(hex("01 10 03 E8 00 02")));
+    EXPECT_TRUE(client.WriteMultipleRegisters(1, 1000, std::vector<std::uint16_t>{1, 2}));
+    EXPECT_EQ(line.writes.back(), rtu(hex("01 10 03 E8 00 02 04 00 01 00 02")));
+    line.reply(rtu(hex("01 10 03 E8 00 01"))); // wrong count echoed: false, no event
+    EXPECT_FALSE(client.WriteMultipleRegisters(1, 1000, std::vector<std::uint16_t>{1, 2}));
+    line.reply(rtu(hex("01 06 00 10 AB CD")));
+    EXPECT_TRUE(client.WriteSingleRegister(1, 0x10, 0xABCD));
+    line.reply(rtu(hex("01 05 00 03 FF 00")));
+    EXPECT_TRUE(client.WriteSingleCoil(1, 3, true));
+    line.reply(rtu(hex("01 16 00 04 F2 F2 25 25")));
+    EXPECT_TRUE(client.MaskWriteRegister(1, 4, 0xF2F2, 0x2525));
+    line.reply(rtu(hex("01 08 00 00 A5 37")));
+    EXPECT_TRUE(client.Diagnostics_ReturnQueryData(1, 0xA537));
+    line.reply(rtu(hex("01 05 04 00 19 00 00 00")));
+    EXPECT_TRUE(client.StarterCommand(1, kStarterCommandSave, kStarterSaveArguments));
+    EXPECT_EQ(line.writes.back(), rtu(hex("01 05 04 00 19 00 00 00")));
+    line.reply(rtu(hex("01 09 30 04"))); // not the echo
+    EXPECT_FALSE(client.StarterByteCommand(1, kByteCommandResetLastTrip, kResetLastTripData));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ClientTest, RequestFunctionCodeOverride)
+{
+    open(vmmModbusRtu);
+    TVexModbus_RequestSettings rs;
+    rs.FunctionCode = 4;
+    line.reply(rtu(hex("01 04") + registerData({3})));
+    std::vector<std::uint16_t> values(1, 0);
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values, &rs));
+    EXPECT_EQ(line.writes[0].left(2), hex("01 04"));
+    EXPECT_EQ(values[0], 3);
+}
+
+TEST_F(ClientTest, AsciiRoundTrip)
+{
+    open(vmmModbusAscii);
+    line.reply(asciiFrame(hex("01 03") + registerData({0x0A, 0x0B})));
+    std::vector<std::uint16_t> values(2, 0);
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 0, values));
+    EXPECT_EQ(line.writes[0], QByteArray(":010300000002FA\r\n"));
+    EXPECT_EQ(values[1], 0x0B);
+}
+
+TEST_F(ClientTest, RadioNeverOpensAndItsRequestsCannotBeSent)
+{
+    EXPECT_FALSE(client.Open(settingsFor(vmmRadio)));
+    EXPECT_FALSE(client.IsOpen());
+    QByteArray data;
+    TVexModbus_RequestSettings rs;
+    EXPECT_EQ(client.HandleRequest(1, 3, hex("00 00 00 01"), 3, data, &rs), vmeSendRequest_Fatal);
+}
+
+TEST_F(ClientTest, OpenFailureLeavesTheClientClosed)
+{
+    line.openResult = false;
+    EXPECT_FALSE(client.Open(settingsFor(vmmModbusTcp)));
+    EXPECT_FALSE(client.IsOpen());
+    EXPECT_EQ(client.LastOpenError(), QStringLiteral("fake port refused"));
+    EXPECT_FALSE(client.IsConnected());
+    line.openResult = true;
+    open(vmmModbusTcp);
+    EXPECT_TRUE(client.IsConnected());
+    line.connected = false;
+    EXPECT_FALSE(client.IsConnected());
+}
+
+// ---- tracing --------------------------------------------------------------------------------
+
+QStringList g_lines;
+void captureHandler(QtMsgType, const QMessageLogContext& ctx, const QString& msg)
+{
+    if (ctx.category && QByteArray(ctx.category) == "zrv.modbus")
+        g_lines << msg;
+}
+
+TEST_F(ClientTest, TraceLinesGoToTheModbusCategory)
+{
+    g_lines.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("zrv.modbus.debug=true"));
+    const auto previous = qInstallMessageHandler(captureHandler);
+    auto s = settingsFor(vmmModbusRtu);
+    s.MaxAttempts = 2;
+    open(s);
+    client.setSendEvent([](const QByteArray& b) { modbusTrace(traceBytesLine(QStringLiteral(">>> "), b)); });
+    std::vector<std::uint16_t> values(1, 0);
+    client.ReadHoldingRegisters(1, 0x2041, values);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+
+    ASSERT_FALSE(g_lines.isEmpty());
+    EXPECT_TRUE(g_lines[0].startsWith(QStringLiteral(">>> 0x01 (.) 0x03 (.) 0x20 ( ) 0x41 (A) 0x00 (.) 0x01 (.) ")));
+    EXPECT_EQ(g_lines[0], traceBytesLine(QStringLiteral(">>> "), line.writes[0]));
+    EXPECT_TRUE(g_lines.contains(QStringLiteral("*** Retry attempt 1 of 2 for error: No response received.")));
+    EXPECT_TRUE(g_lines.contains(QStringLiteral("*** Retry attempt 2 of 2 for error: No response received.")));
+    EXPECT_EQ(g_lines.back(), QStringLiteral("+++ Error: No response received."));
+}
+
+TEST(ModbusTrace, BytesLineFormat)
+{
+    EXPECT_EQ(traceBytesLine(QStringLiteral("<<< "), QByteArray("A\x7f\x20", 3)),
+              QStringLiteral("<<< 0x41 (A) 0x7f (.) 0x20 ( ) "));
+}
+
+} // namespace
