@@ -712,4 +712,11 @@ TEST_F(StandardCatalogue, SignalValuesAndRtdTitles)
     s.StoreSignalValue(current, fx(1234.5));
     EXPECT_EQ(FormatSignalValue(s, current, false, de), FormatNumber(fx(1234.5), s.SignalDecimals(current), de));
     EXPECT_EQ(FormatSignalValue(s, 0, false, de), "");
+
+    // Parameter roles reached through the signal table use these rules.
+    InstallParameterPresentation(s, t);
+    EXPECT_EQ(s.RoleValueText(deiCoastDownTimer, false, 0), "Disabled");
+    t.SetValue(t.roleRow(deiKickStartTime), 0, fx(1.2), false);
+    EXPECT_EQ(s.RoleValueText(deiKickStartTime, false, 0), FormatNumber(fx(1.2), 2));
+    EXPECT_EQ(s.RoleUnitsText(deiMotorFla, false, 0), "Amps");
 }
