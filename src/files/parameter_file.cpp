@@ -260,9 +260,17 @@ ParameterFileReader::LineOutcome ParameterFileReader::parameterLine(const QStrin
 }
 
 namespace {
+// Inside the row's limits, or its disabled value. A stepped row's value must also lie on its
+// step grid: an Overload Class of 7 with steps of 5 is no setting the starter knows.
 bool insideRange(const PRM_REC& r, fixed_t v)
 {
-    return (v >= r.minimum() && v <= r.maximum()) || (typeHasDisabledValue(r.EDIT_TYPE) && v == r.DisabledValue);
+    if (typeHasDisabledValue(r.EDIT_TYPE) && v == r.DisabledValue)
+        return true;
+    if (v < r.minimum() || v > r.maximum())
+        return false;
+    if ((r.EDIT_TYPE == 12 || r.EDIT_TYPE == 13) && r.StepSize > 0 && v % r.StepSize != 0)
+        return false;
+    return true;
 }
 } // namespace
 

@@ -164,11 +164,11 @@ TEST_F(CommandsFixture, AMissingFileIsReported)
 TEST_F(CommandsFixture, CancelAtOutOfRangeLeavesDefaultsAndForgetsTheFileName)
 {
     const QString file = path("r.ZRVS");
-    ASSERT_TRUE(writeBytes(file, crlf(header() + QStringList{"[PARAMETERS ZRV]", "F002=7;", "[PROJECT NAME]", "New"})));
+    ASSERT_TRUE(writeBytes(file, crlf(header() + QStringList{"[PARAMETERS ZRV]", "F002=1.2;", "F004=7;", "[PROJECT NAME]", "New"})));
     markProject();
     prompter.answer(mbCancel);
     EXPECT_FALSE(commands.OpenParameterFile(file, OpenOrigin::OpenCommand));
-    EXPECT_EQ(prompter.texts(), QStringList{"Parameter \"Service Factor\" out of range.\r\rParameter will be skipped."});
+    EXPECT_EQ(prompter.texts(), QStringList{"Parameter \"Overload Class\" out of range.\r\rParameter will be skipped."});
     EXPECT_EQ(project.state.FirmwareIndex, 13);
     EXPECT_EQ(serviceFactor(), fx(1.15));
     EXPECT_TRUE(project.state.ProjectFileName.isEmpty());
@@ -179,11 +179,13 @@ TEST_F(CommandsFixture, CancelAtOutOfRangeLeavesDefaultsAndForgetsTheFileName)
 TEST_F(CommandsFixture, OutOfRangeAnsweredOkOpensWithTheDefault)
 {
     const QString file = path("r.ZRVS");
-    ASSERT_TRUE(writeBytes(file, crlf(header() + QStringList{"[PARAMETERS ZRV]", "F002=7;"})));
+    ASSERT_TRUE(writeBytes(file, crlf(header() + QStringList{"[PARAMETERS ZRV]", "F002=7;", "F004=7;", "F004=25;"})));
+    prompter.answer(mbOk);
     prompter.answer(mbOk);
     ASSERT_TRUE(commands.OpenParameterFile(file, OpenOrigin::OpenCommand));
-    EXPECT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.texts(), (QStringList{"Parameter \"Service Factor\" out of range.\r\rParameter will be skipped."}));
     EXPECT_EQ(serviceFactor(), fx(1.15));
+    EXPECT_EQ(activeValue(project, project.parameters.rowOfSaveId("F004")), fx(25)); // the last line counts
 }
 
 TEST_F(CommandsFixture, LineErrorsAreAskedOnceForBothPasses)
