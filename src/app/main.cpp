@@ -1,16 +1,24 @@
 // zrv-terva: the desktop program.
+#include "embedded_simulator.h"
 #include "errors.h"
 #include "main_window.h"
 #include "project.h"
 #include "project_commands.h"
+#include "splash_window.h"
+#include "widget_prompter.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QStyleFactory>
+#include <cstdio>
 #include <memory>
 
 using namespace zrv;
 
 namespace {
+Project* g_project = nullptr;
+
 // An exception that reaches the event loop ends the program after one box.
 class TervaApplication : public QApplication {
 public:
@@ -30,31 +38,77 @@ public:
     }
     [[noreturn]] static void fatal(const QString& text)
     {
+        if (g_project)
+            g_project->windowsReady = false;
         QMessageBox::critical(nullptr, kProgramTitle, text);
         std::exit(1);
     }
 };
+
+struct Options {
+    bool simulator = false;
+    QStringList fileArguments;
+};
+
+// The program's own switches are taken out; everything else names the file to open.
+Options parseOptions(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == QLatin1String("--simulator"))
+            o.simulator = true;
+        else
+            o.fileArguments << a;
+    }
+    return o;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    TervaApplication app(argc, argv);
+    TervaApplication app(argc, argv); // takes Qt's own switches out of argv
     app.setApplicationName(QStringLiteral("zrv-terva"));
     app.setOrganizationName(QStringLiteral("QUELLARIN"));
-    app.setApplicationDisplayName(kProgramTitle);
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const Options options = parseOptions(argc, argv);
+
+    // The catalogue is built before any window exists; a failed build check ends the program.
     std::unique_ptr<Project> project;
     try {
         project = std::make_unique<Project>();
-        const StartupFirmware fw = chooseStartupFirmware(project->flags);
-        project->state.FirmwareIndex = fw.firmwareIndex;
-        project->state.FlashNumber = fw.flashNumber;
-        project->state.ProjectModified = false;
-        project->RebuildCatalogue(false);
     } catch (const CatalogueBuildError& e) {
         TervaApplication::fatal(e.text());
     }
-    TMainForm window(*project);
-    window.showMaximized();
+    g_project = project.get();
+    project->state.StartupFileName = joinStartupArguments(options.fileArguments);
+    const bool startupExists =
+        !project->state.StartupFileName.isEmpty() && QFileInfo(project->state.StartupFileName).isFile();
+
+    auto* splash = new SplashWindow(project->state.StartupFileName, startupExists);
+    splash->show();
+    splash->repaint();
+    app.processEvents();
+
+    app.setApplicationDisplayName(kProgramTitle);
+
+    EmbeddedSimulator simulator;
+    if (options.simulator) {
+        if (simulator.start())
+            std::fprintf(stderr, "zrv-terva: simulator listening on 127.0.0.1:%u\n", unsigned(simulator.port()));
+        else
+            std::fprintf(stderr, "zrv-terva: running without the simulator: %s\n", qPrintable(simulator.errorText()));
+    }
+
+    WidgetPrompter prompter;
+    TMainForm window(*project, prompter);
+    prompter.setParent(&window);
+    window.setSplash(splash);
+    window.setEmbeddedSimulator(options.simulator && simulator.isRunning() ? &simulator : nullptr);
     project->windowsReady = true;
-    return app.exec();
+    window.show();
+    const int rc = app.exec();
+    simulator.stop();
+    g_project = nullptr;
+    return rc;
 }

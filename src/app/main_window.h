@@ -1,22 +1,230 @@
 #pragma once
+// The main window: ribbon, file view, network bar, the four screens and the status strip.
+//
+// How the other parts of the program plug in:
+//  - A ribbon command: setCommand(Cmd::X, handler). Until a handler is set, a command whose
+//    logic has not arrived says "<caption>: not available yet". action(Cmd::X) is its QAction.
+//  - Flows the project commands need (Save As, project information, open by path ...): hooks().
+//  - The parameter overview: parametersScreen()->setOverview(widget); it takes over the search
+//    text (searchTextChanged) and the page requests (pageRequested) of the Visual screen.
+//  - The link: setOnlineButtonState(), ShowNetworkToolbar() (reads ProjectState::NetworkLink),
+//    the lamps (setTripAlarmLamps, setHeartbeatLamp, toggleHeartbeatLamp), StatusBarRefresh().
+//  - Messages: prompter() is the one Prompter of the program.
+#include "busy_counter.h"
+#include "documents.h"
 #include "project.h"
+#include "project_commands.h"
+#include "prompter.h"
+#include "recent_documents.h"
+#include "screens.h"
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QStackedWidget;
+class QToolBar;
+class QToolButton;
 
 namespace zrv {
 
-class TMainForm : public QMainWindow {
+class EmbeddedSimulator;
+class FileView;
+class LedLamp;
+class Ribbon;
+
+enum class Cmd : int {
+    New, Open, Save, SaveAs, ProjectInfo,
+    Online, ModelVersion, CommunicationSetup, Read, Write,
+    ViewWelcome, ViewParameters, ViewHelp, ViewVisual,
+    Parameters, VisualSetup, ParameterReport, ModifiedParameters, StartupWizard,
+    Compare, CompareFile, Restore, Email, Export, Search,
+    TrendRecorder, MonitorPanel, Diagnostics,
+    SubmitWarranty,
+    HelpContents, CheckForUpdates,
+    NetworkGo, ScanNetwork,
+    Print, Properties, Quit,
+    DeviceParameterView, LoadBackup, LastTrip, MotorFlaSetting, UpdateSoftware,
+    Count
+};
+
+// Flows of other parts that the window's own commands call. Empty ones that a user asked for
+// say "<caption>: not available yet"; empty ones the user never sees do nothing.
+struct ShellHooks {
+    std::function<bool()> saveProjectAs;                        // Save As flow; true when saved
+    std::function<bool()> editProjectInformation;               // true when accepted
+    std::function<bool(const QString& path)> openParameterFile; // open from a path
+    std::function<bool(const QString& path)> openTrendFile;     // the trend recorder opens and shows it
+    std::function<bool(const QString& folder)> openDialogIn;    // Open dialog; empty folder: its own
+    std::function<bool(const QString& folder)> saveAsDialogIn;  // Save As dialog; empty folder: its own
+    std::function<void()> loadCommunicationSettings;
+    std::function<void()> storeCommunicationSettings;
+    std::function<void()> readStartupSettings;                  // settings key at first show
+    std::function<void()> storeLastSearchText;
+    std::function<void()> closePort;
+    std::function<void()> startStartupQuestions;                // when the welcome screen is off
+    std::function<bool()> welcomeScreenEnabled;                 // "PRG"\"L4", true when empty
+    std::function<QString()> motorFlaSummary;                   // tooltip of "F01 Motor FLA"
+};
+
+// Makes the compiled-in pictures and help pages available (the library is linked statically).
+void initAppResources();
+
+class TMainForm : public QMainWindow, public ProjectShell {
     Q_OBJECT
 public:
-    explicit TMainForm(Project& project, QWidget* parent = nullptr);
+    enum Lamp { LastAlarmLamp = 0, HeartbeatLamp = 1, LastTripLamp = 2 };
+    static constexpr int kHomeTab = 0;
+
+    // The recent-documents file defaults to TRecentDocumentsController::defaultFilePath(ProgramFolder).
+    TMainForm(Project& project, Prompter& prompter, QWidget* parent = nullptr, const QString& recentFile = {});
+    ~TMainForm() override;
+
+    Project& project() { return m_project; }
+    Prompter& prompter() { return m_prompter; }
+    ShellHooks& hooks() { return m_hooks; }
+
+    // Commands.
+    QAction* action(Cmd c) const { return m_actions[static_cast<std::size_t>(c)]; }
+    void setCommand(Cmd c, std::function<void()> handler);
+    void runCommand(Cmd c);
+    // The information box of a command whose logic has not arrived.
+    void notAvailable(const QString& caption);
+
+    // Screens.
+    void showScreen(Screen s);
+    Screen currentScreen() const;
+    WelcomeScreen* welcomeScreen() const { return m_welcome; }
+    ParametersScreen* parametersScreen() const { return m_parameters; }
+    VisualScreen* visualScreen() const { return m_visual; }
+    HelpScreen* helpScreen() const { return m_help; }
+    // The Visual screen's refresh: tooltip of "F01 Motor FLA", page 13 in factory mode.
+    void update_hints();
+
+    // Ribbon and file view.
+    Ribbon* ribbon() const { return m_ribbon; }
+    FileView* fileView() const { return m_fileView; }
+    void showFileView();
+    void closeFileView();
+    bool isFileViewShown() const;
+
+    // Status strip and link state.
     void StatusBarRefresh();
+    QLabel* statusPanel(int leftToRight) const; // 0 model, 1 firmware, 2 link
+    QWidget* updateAvailablePanel() const { return m_updatePanel; }
+    void setUpdateAvailable(bool available);
+    LedLamp* lamp(Lamp l) const { return m_lamps[static_cast<std::size_t>(l)]; }
+    void setTripAlarmLamps(bool trip, bool alarm, int node);
+    void setHeartbeatLamp(bool on);
+    void toggleHeartbeatLamp();
+    void setOnlineButtonState(bool online);
+
+    // The network bar: shown only while the link is a multi-drop network.
+    void ShowNetworkToolbar();
+    void setNetworkBarVisible(bool visible);
+    bool isNetworkBarVisible() const;
+    QComboBox* networkSelector() const { return m_networkSelector; }
+
+    // Recent documents: a successful open or Save As reports its path here.
+    TRecentDocumentsController& recentDocuments() { return m_recent; }
+    void addRecentDocument(const QString& path);
+    QString recentDocumentsFile() const { return m_recentFile; }
+
+    DocumentOpener& documents() { return m_documents; }
+    void openDocument(const QString& fileName) { m_documents.open(fileName); }
+
+    void setSplash(QWidget* splash) { m_splash = splash; }
+    void setEmbeddedSimulator(EmbeddedSimulator* sim) { m_simulator = sim; }
+    EmbeddedSimulator* embeddedSimulator() const { return m_simulator; }
+
+    // What "terminate at once" does after Quit; tests replace it.
+    std::function<void()> terminate;
+
+    // The first-show steps; run once, queued after the first show.
+    void FormShow();
+    bool firstShowDone() const { return m_firstShowDone; }
+
+    // Project commands (also the ribbon's).
+    void NewClick() { m_commands.NewClick(); }
+    void RestoreDefaultClick() { m_commands.RestoreDefaultClick(); }
+    void QuitProgram1Click();
+
+    // ProjectShell.
+    bool saveProjectAs() override;
+    bool editProjectInformation() override;
+    void selectModelAndFirmware() override;
+    void showWelcome() override;
+    void openOverview() override;
+    void writeAllToStarter() override;
+    void storeCommunicationSettings() override;
+    void storeLastSearchText() override;
+    void closePort() override;
+    void refreshStatus() override { StatusBarRefresh(); }
+    void processPendingEvents() override;
+
+Q_SIGNALS:
+    // After every catalogue rebuild once the windows are ready: the views refill themselves.
+    void catalogueRebuilt();
+    void screenChanged(zrv::Screen screen);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void createActions();
+    void buildRibbon();
+    void buildNetworkBar();
+    void buildStatusStrip();
+    void buildScreens();
+    void connectFileView();
+    void applyCaptionTemplates();
+    void defaultCommand(Cmd c);
+    void MemorySettings1Click();
+    void openStartupFile();
+    void VisualTerminalClick(TerminalDrawing::Terminal kind, int tag);
+    void VisualPageClick(int page);
+    void updateActiveViewButtons();
+
     Project& m_project;
-    QLabel* m_linkPanel = nullptr;
-    QLabel* m_modelPanel = nullptr;
-    QLabel* m_firmwarePanel = nullptr;
+    Prompter& m_prompter;
+    ProjectCommands m_commands;
+    ShellHooks m_hooks;
+    TRecentDocumentsController m_recent;
+    QString m_recentFile;
+    DocumentOpener m_documents;
+
+    std::array<QAction*, static_cast<std::size_t>(Cmd::Count)> m_actions{};
+    std::array<std::function<void()>, static_cast<std::size_t>(Cmd::Count)> m_handlers{};
+
+    QStackedWidget* m_frame = nullptr; // the main page or the file view
+    QWidget* m_mainPage = nullptr;
+    Ribbon* m_ribbon = nullptr;
+    FileView* m_fileView = nullptr;
+    QToolBar* m_networkBar = nullptr;
+    QComboBox* m_networkSelector = nullptr;
+    QStackedWidget* m_screens = nullptr;
+    WelcomeScreen* m_welcome = nullptr;
+    ParametersScreen* m_parameters = nullptr;
+    VisualScreen* m_visual = nullptr;
+    HelpScreen* m_help = nullptr;
+
+    std::array<QLabel*, 3> m_panels{};
+    QToolButton* m_searchIcon = nullptr;
+    QLabel* m_updatePanel = nullptr;
+    std::array<LedLamp*, 3> m_lamps{};
+
+    QPointer<QWidget> m_splash;
+    EmbeddedSimulator* m_simulator = nullptr;
+    bool m_firstShowQueued = false;
+    bool m_firstShowDone = false;
+    bool m_quitting = false;
 };
 
 } // namespace zrv

@@ -1,0 +1,41 @@
+#pragma once
+// The program's help: short HTML pages compiled into the program, one per topic, shown in a
+// browser window with a list of topics beside them.
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QListWidget;
+class QTextBrowser;
+class QLabel;
+
+namespace zrv {
+
+class HelpViewer : public QWidget {
+    Q_OBJECT
+public:
+    // Opens (or raises) the one help window at a topic. An unknown topic shows the contents page
+    // and returns false.
+    static bool showTopic(const QString& topic);
+    static bool hasTopic(const QString& topic);
+    // Topic names in the order of the topic list; "contents" first.
+    static QStringList topics();
+    static QString topicTitle(const QString& topic);
+    // The window if it was opened, else null.
+    static HelpViewer* instance();
+
+    QString currentTopic() const { return m_current; }
+
+private:
+    explicit HelpViewer(QWidget* parent = nullptr);
+    void display(const QString& topic);
+    void onAnchor(const QUrl& url);
+
+    QListWidget* m_list = nullptr;
+    QTextBrowser* m_browser = nullptr;
+    QString m_current;
+    static QPointer<HelpViewer> s_instance;
+};
+
+} // namespace zrv

@@ -1,0 +1,165 @@
+#include "ribbon.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace zrv {
+
+namespace {
+constexpr int kIconSize = 32;
+}
+
+RibbonButton::RibbonButton(QAction* action, QWidget* parent) : QToolButton(parent)
+{
+    setDefaultAction(action);
+    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    setIconSize(QSize(kIconSize, kIconSize));
+    setAutoRaise(true);
+    setMinimumWidth(58);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    if (action->menu())
+        setPopupMode(QToolButton::MenuButtonPopup);
+    // The tool button copies the action's text on every change; wrap it again afterwards.
+    connect(action, &QAction::changed, this, &RibbonButton::refreshText);
+    refreshText();
+}
+
+QString RibbonButton::wrapCaption(const QString& caption)
+{
+    if (caption.size() <= 12 || !caption.contains(u' '))
+        return caption;
+    // Break at the blank nearest the middle so that both lines are about as long.
+    const qsizetype mid = caption.size() / 2;
+    qsizetype best = -1;
+    for (qsizetype i = 0; i < caption.size(); ++i)
+        if (caption[i] == u' ' && (best < 0 || std::abs(i - mid) < std::abs(best - mid)))
+            best = i;
+    QString out = caption;
+    out[best] = u'\n';
+    return out;
+}
+
+void RibbonButton::refreshText()
+{
+    if (QAction* a = defaultAction())
+        setText(wrapCaption(a->text()));
+}
+
+RibbonGroup::RibbonGroup(const QString& caption, QWidget* parent) : QWidget(parent), m_caption(caption)
+{
+    setObjectName(QStringLiteral("RibbonGroup"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(4, 2, 4, 0);
+    v->setSpacing(0);
+    m_row = new QHBoxLayout();
+    m_row->setSpacing(2);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    v->addLayout(m_row, 1);
+    auto* label = new QLabel(caption, this);
+    label->setObjectName(QStringLiteral("RibbonGroupCaption"));
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    v->addWidget(label);
+}
+
+QToolButton* RibbonGroup::addAction(QAction* action)
+{
+    auto* b = new RibbonButton(action, this);
+    m_row->addWidget(b);
+    m_buttons << b;
+    return b;
+}
+
+Ribbon::Ribbon(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Ribbon"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    auto* top = new QWidget(this);
+    top->setObjectName(QStringLiteral("RibbonTop"));
+    top->setAttribute(Qt::WA_StyledBackground, true);
+    auto* h = new QHBoxLayout(top);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    m_fileButton = new QToolButton(top);
+    m_fileButton->setObjectName(QStringLiteral("RibbonFileButton"));
+    m_fileButton->setText(QStringLiteral("FILE"));
+    m_fileButton->setToolTip(QStringLiteral("Open, save, print and program properties"));
+    m_fileButton->setCursor(Qt::PointingHandCursor);
+    h->addWidget(m_fileButton);
+    m_tabs = new QTabBar(top);
+    m_tabs->setObjectName(QStringLiteral("RibbonTabs"));
+    m_tabs->setDrawBase(false);
+    m_tabs->setExpanding(false);
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->setElideMode(Qt::ElideNone);
+    m_tabs->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    m_tabs->setFocusPolicy(Qt::NoFocus);
+    h->addWidget(m_tabs);
+    h->addStretch(1);
+    v->addWidget(top);
+
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("RibbonPages"));
+    m_pages->setFixedHeight(92);
+    v->addWidget(m_pages);
+
+    connect(m_fileButton, &QToolButton::clicked, this, &Ribbon::fileButtonClicked);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) {
+        if (i >= 0 && i < m_pages->count())
+            m_pages->setCurrentIndex(i);
+        Q_EMIT currentTabChanged(i);
+    });
+}
+
+int Ribbon::addTab(const QString& caption)
+{
+    auto* page = new QWidget(m_pages);
+    page->setObjectName(QStringLiteral("RibbonPage"));
+    page->setAttribute(Qt::WA_StyledBackground, true);
+    auto* h = new QHBoxLayout(page);
+    h->setContentsMargins(4, 2, 4, 2);
+    h->setSpacing(0);
+    h->addStretch(1);
+    m_pages->addWidget(page);
+    return m_tabs->addTab(caption);
+}
+
+RibbonGroup* Ribbon::addGroup(int tab, const QString& caption)
+{
+    QWidget* page = m_pages->widget(tab);
+    auto* h = static_cast<QHBoxLayout*>(page->layout());
+    const int before = h->count() - 1; // keep the stretch last
+    if (before > 0) {
+        auto* sep = new QFrame(page);
+        sep->setObjectName(QStringLiteral("RibbonSeparator"));
+        sep->setFrameShape(QFrame::VLine);
+        sep->setFrameShadow(QFrame::Plain);
+        h->insertWidget(before, sep);
+    }
+    auto* g = new RibbonGroup(caption, page);
+    h->insertWidget(h->count() - 1, g);
+    return g;
+}
+
+int Ribbon::count() const { return m_tabs->count(); }
+int Ribbon::currentTab() const { return m_tabs->currentIndex(); }
+void Ribbon::setCurrentTab(int index) { m_tabs->setCurrentIndex(index); }
+QString Ribbon::tabText(int index) const { return m_tabs->tabText(index); }
+
+QList<RibbonGroup*> Ribbon::groups(int tab) const
+{
+    QWidget* page = m_pages->widget(tab);
+    return page ? page->findChildren<RibbonGroup*>(QString(), Qt::FindDirectChildrenOnly) : QList<RibbonGroup*>{};
+}
+
+} // namespace zrv
