@@ -1388,4 +1388,74 @@ QString EventText(int firmwareRow, std::uint16_t type, std::uint16_t code)
     }
 }
 
+// --- role names ---------------------------------------------------------------------------------
+
+QString DependencyName(TDependencyIndex role)
+{
+    static const char* const names[] = {
+        "deiNone", "deiAverageCurrent", "deiAverageVoltage", "deiCoastDownTimerTimeLeft", "deiDemoMode1",
+        "deiDemoMode2", "deiDemoMode3", "deiDemoMode4", "deiFirmwareRev", "deiGroundFaultCurrent",
+        "deiHottestNonStatorRtd", "deiHottestNonStatorRtdTemp", "deiHottestStatorRtd",
+        "deiHottestStatorRtdTemperature", "deiKvar", "deiKw", "deiKwused", "deiLastTripCause", "deiLastTripGf",
+        "deiLastTripHotNonStatorRtd", "deiLastTripHotNonStatorRtdTemperature", "deiLastTripHotStatorRtd",
+        "deiLastTripHotStatorRtdTemperature", "deiLastTripIb", "deiLastTripIPhaseA", "deiLastTripIPhaseB",
+        "deiLastTripIPhaseC", "deiLastTripKw", "deiLastTripLineFrequency", "deiLastTripPf", "deiLastTripPhaseOrder",
+        "deiLastTripValue", "deiLastTripVPhaseA", "deiLastTripVPhaseB", "deiLastTripVPhaseC",
+        "deiMaxTempSinceClearRtd1", "deiMaxTempSinceClearRtd2", "deiMaxTempSinceClearRtd3",
+        "deiMaxTempSinceClearRtd4", "deiMaxTempSinceClearRtd5", "deiMaxTempSinceClearRtd6",
+        "deiMaxTempSinceClearRtd7", "deiMaxTempSinceClearRtd8", "deiMaxTempSinceClearRtd9",
+        "deiMaxTempSinceClearRtd10", "deiMaxTempSinceClearRtd11", "deiMaxTempSinceClearRtd12",
+        "deiMotorLoadPercentOfFla", "deiMotorSpeed", "deiMwhUsed", "deiOlTimeLeftToTrip", "deiPeakAmps", "deiPeakKw",
+        "deiPFSign", "deiPhaseACurrent", "deiPhaseAVoltage", "deiPhaseBCurrent", "deiPhaseBVoltage",
+        "deiPhaseCCurrent", "deiPhaseCVoltage", "deiPowerFactor", "deiPowerStatus", "deiRelay1Status",
+        "deiRelay2Status", "deiRelay3Status", "deiRelay4Status", "deiRelay5Status", "deiRelay6Status",
+        "deiRelay7Status", "deiRelay8Status", "deiRelayStatus", "deiStartsPerHourTime0", "deiStartsPerHourTime1",
+        "deiStartsPerHourTime2", "deiStartsPerHourTime3", "deiStartsPerHourTime4", "deiStartsPerHourTime5",
+        "deiStatorPhaseA1Rtd1Temp", "deiStatorPhaseA1Rtd2Temp", "deiStatorPhaseA1Rtd3Temp",
+        "deiStatorPhaseA1Rtd4Temp", "deiStatorPhaseA1Rtd5Temp", "deiStatorPhaseA1Rtd6Temp",
+        "deiStatorPhaseA1Rtd7Temp", "deiStatorPhaseA1Rtd8Temp", "deiStatorPhaseA1Rtd9Temp",
+        "deiStatorPhaseA1Rtd10Temp", "deiStatorPhaseA1Rtd11Temp", "deiStatorPhaseA1Rtd12Temp", "deiThermInhTimeLeft",
+        "deiTimeBetweenStartsTimeOsc", "PidFb_Addr", "PidIn_Addr", "PidOut_Addr", "deiCoastDownTimer",
+        "deiNumberOfStartsPerHour", "deiTimeBetweenStartsTime", "deiStatorPhaseA1Type", "deiStatorPhaseA2Type",
+        "deiStatorPhaseB1Type", "deiStatorPhaseB2Type", "deiStatorPhaseC1Type", "deiStatorPhaseC2Type",
+        "deiEndBearingType", "deiShaftBearingType", "deiRtd9Type", "deiRtd10Type", "deiRtd11Type", "deiRtd12Type",
+        "deiSetAccessCode", "deiCtValue", "deiCt2Value", "deiTemperatureUnits", "deiFrameRating",
+        "deiNumberOfTurnsThroughCt", "deiTachometerScale20mA", "DeiMaximumCurrentPower2", "deiReservedParameter2",
+        "deiReservedParameter3", "deiReservedParameter4", "deiMotorFla2", "deiMotorFla", "deiServiceFactor",
+        "deiNemaDesign", "deiOverloadClass", "deiInsulationClass", "deiLineVoltage", "deiLineFrequency",
+        "deiStartControlMode", "deiJogVoltage", "deiStartRamp1", "deiInitialVoltage1", "deiVoltageRampTime1",
+        "deiCurrentLimit1", "deiInitialCurrent1", "deiCurrentRampTime1", "deiMaximumCurrent1", "deiStartRamp2",
+        "deiInitialVoltage2", "deiVoltageRampTime2", "deiCurrentLimit2", "deiInitialCurrentPower2",
+        "deiCurrentPowerRampTime2", "deiKickStartType", "deiKickStartVoltage", "deiKickStartTime",
+        "deiDecelerationSelection", "deiStartDecelVoltage", "deiStopDecelVoltage", "deiDecelerationTime",
+        "deiTimedOutTime", "deiRunDelayTime", "deiAtSpeedDelayTime", "deiBypassPullInCurrent",
+        "deiImbalanceAlarmLevel", "deiImbalanceAlarmDelay", "deiImbalanceTripLevel", "deiImbalanceTripDelay",
+        "deiUnderCurrentAlarmLevel", "deiUnderCurrentAlarmDelay", "deiOverCurrentAlarmLevel",
+        "deiOverCurrentAlarmDelay", "deiOverCurrentTripLevel", "deiOverCurrentTripDelay", "deiPhaseLossTrip",
+        "deiPhaseLossTripDelay", "deiPhaseRotationDetection", "deiPhaseRotationTripDelay",
+        "deiGroundFaultAlarmLevel", "deiGroundFaultAlarmDelay", "deiGroundFaultLosetTripLevel", "deiTachRampTime",
+        "deiTachometerScaleSelection", "deiTachometerScale4mA", "deiMotorRpm", "deiTachAccelTripModeSelect",
+        "deiTachUnderspeedTripPT", "deiTachOverspeedTripPT", "deiTachAccelTripDelay", "deiAnalogOutput1",
+        "deiAnalogOutput1_4mA", "deiAnalogOutput1_20mA", "deiAnalogOutput2", "deiAnalogOutput2_4mA",
+        "deiAnalogOutput2_20mA", "deiTCBFaultInput1", "deiTCBFaultInput1Type", "deiTCBFaultInput1TimeDelay",
+        "deiExternalInput2", "deiExternalInput2Type", "deiExternalInput2TimeDelay", "deiDualRampInput3",
+        "deiDualRampInput3Type", "deiDualRampInput3TimeDelay", "deiThermostatInput4", "deiThermostatInput4Type",
+        "deiThermostatInput4TimeDelay", "Max_AIn1", "Max_AIn2", "Max_Ct", "Max_Curr", "Max_Freq", "Max_Powr",
+        "Max_Temp", "Max_Volt", "Max_Rpm", "Scaling_Hz",
+    };
+    static_assert(sizeof(names) / sizeof(names[0]) == kLastRatingRole + 1);
+    return QString::fromLatin1(names[role <= kLastRatingRole ? role : 0]);
+}
+
+std::vector<TDependencyIndex> SignalTable::rolesOfRow(int n) const
+{
+    std::vector<TDependencyIndex> out;
+    if (!validRow(n))
+        return out;
+    for (int r = kFirstSignalRole; r <= kLastSignalRole; ++r)
+        if (m_roleMap[static_cast<std::size_t>(r - kFirstSignalRole)] == n)
+            out.push_back(static_cast<TDependencyIndex>(r));
+    return out;
+}
+
 } // namespace zrv

@@ -154,6 +154,8 @@ public:
     PRM_REC* row(int n) { return validRow(n) ? &m_rows[static_cast<std::size_t>(n - 1)] : nullptr; }
     // Row that carries a signal role (1..93), or -1.
     int roleRow(TDependencyIndex role) const;
+    // The signal roles the row carries (the role map's view of it).
+    std::vector<TDependencyIndex> rolesOfRow(int n) const;
     // Rows whose register is address, in table order (several rows may share one register).
     std::vector<int> rowsAtRegister(std::uint16_t address) const;
 
@@ -292,5 +294,8 @@ private:
 // Event text of an event-history record (type word and code word). Trip and alarm codes follow
 // the list of the selected firmware row: rows above 5 know "Low Control Voltage" at 43.
 QString EventText(int firmwareRow, std::uint16_t type, std::uint16_t code);
+
+// The name of a role as the code spells it ("deiPhaseACurrent", "Max_Curr"), for listings.
+QString DependencyName(TDependencyIndex role);
 
 } // namespace zrv

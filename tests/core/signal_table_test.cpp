@@ -340,6 +340,11 @@ TEST_F(SignalFixture, RoleMap)
     };
     for (const auto& [r, row] : cases)
         EXPECT_EQ(sig.roleRow(r), row) << int(r);
+    EXPECT_EQ(sig.rolesOfRow(2), (std::vector<TDependencyIndex>{deiDemoMode1, deiPhaseACurrent}));
+    EXPECT_TRUE(sig.rolesOfRow(91).empty()); // continuation rows carry no role
+    EXPECT_EQ(DependencyName(deiPhaseACurrent), QStringLiteral("deiPhaseACurrent"));
+    EXPECT_EQ(DependencyName(deiCoastDownTimer), QStringLiteral("deiCoastDownTimer"));
+    EXPECT_EQ(DependencyName(Scaling_Hz), QStringLiteral("Scaling_Hz"));
     // Every other signal role has a row.
     int withRow = 0;
     for (int r = kFirstSignalRole; r <= kLastSignalRole; ++r)
