@@ -124,11 +124,12 @@ QWidget* FileView::buildLocationsPage()
     m_locations->setObjectName(QStringLiteral("FileLocations"));
     m_locations->setIconSize(QSize(32, 32));
     m_locations->setFixedWidth(230);
+    m_locations->setFixedHeight(150);
     m_locations->setSpacing(2);
     new QListWidgetItem(QIcon(QStringLiteral(":/icons/recent.svg")), QStringLiteral("Recent Projects"), m_locations);
     new QListWidgetItem(QIcon(QStringLiteral(":/icons/computer.svg")), QStringLiteral("Computer"), m_locations);
     new QListWidgetItem(QIcon(QStringLiteral(":/icons/backup.svg")), QStringLiteral("Backup"), m_locations);
-    h->addWidget(m_locations);
+    h->addWidget(m_locations, 0, Qt::AlignTop);
 
     m_locationPanes = new QStackedWidget(page);
     h->addWidget(m_locationPanes, 1);
@@ -143,6 +144,9 @@ QWidget* FileView::buildLocationsPage()
     m_recentList->setIconSize(QSize(32, 32));
     m_recentList->setSpacing(2);
     rv->addWidget(m_recentList, 1);
+    m_recentEmpty = new QLabel(QStringLiteral("No project has been opened or saved yet."), recentPane);
+    m_recentEmpty->setObjectName(QStringLiteral("FileViewNote"));
+    rv->addWidget(m_recentEmpty);
     m_locationPanes->addWidget(recentPane);
 
     // Computer: current folder, recent folders, browse.
@@ -372,6 +376,7 @@ void FileView::refreshLists()
         current.push_back(e);
     }
     fillList(m_currentList, current, true);
+    m_recentEmpty->setVisible(m_recentList->count() == 0);
 }
 
 void FileView::prepare()

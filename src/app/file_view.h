@@ -72,6 +72,7 @@ private:
     QListWidget* m_folderList = nullptr;
     QListWidget* m_currentList = nullptr;
     QWidget* m_currentBox = nullptr;
+    QLabel* m_recentEmpty = nullptr;
     Tab m_activeTab = OpenTab;
     Location m_location = RecentProjects;
 };

@@ -92,9 +92,9 @@ const char* const kStyle = R"(
 #RibbonTop { background: #1f4e79; }
 #RibbonFileButton { background: #163a5c; color: white; font-weight: bold; border: none; padding: 6px 22px; }
 #RibbonFileButton:hover { background: #2c6aa3; }
-#RibbonTabs::tab { color: #dce8f4; background: transparent; padding: 6px 16px; border: none; font-weight: bold; }
-#RibbonTabs::tab:selected { color: #1f4e79; background: #f7f9fb; border-top-left-radius: 3px; border-top-right-radius: 3px; }
-#RibbonTabs::tab:hover:!selected { color: white; background: #2c6aa3; }
+#RibbonTab { color: #dce8f4; background: transparent; padding: 5px 16px; border: none; font-weight: bold; }
+#RibbonTab:checked { color: #1f4e79; background: #f7f9fb; border-top-left-radius: 3px; border-top-right-radius: 3px; }
+#RibbonTab:hover:!checked { color: white; background: #2c6aa3; }
 #RibbonPages, #RibbonPage { background: #f7f9fb; }
 #RibbonPages { border-bottom: 1px solid #c5d0db; }
 #RibbonGroupCaption { color: #5d6d7e; font-size: 8pt; }

@@ -7,7 +7,7 @@
 #include <QMenu>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTabBar>
+#include <QButtonGroup>
 #include <QVBoxLayout>
 
 namespace zrv {
@@ -96,15 +96,12 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent)
     m_fileButton->setToolTip(QStringLiteral("Open, save, print and program properties"));
     m_fileButton->setCursor(Qt::PointingHandCursor);
     h->addWidget(m_fileButton);
-    m_tabs = new QTabBar(top);
-    m_tabs->setObjectName(QStringLiteral("RibbonTabs"));
-    m_tabs->setDrawBase(false);
-    m_tabs->setExpanding(false);
-    m_tabs->setUsesScrollButtons(false);
-    m_tabs->setElideMode(Qt::ElideNone);
-    m_tabs->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    m_tabs->setFocusPolicy(Qt::NoFocus);
-    h->addWidget(m_tabs);
+    m_tabs = new QButtonGroup(this);
+    m_tabs->setExclusive(true);
+    m_tabRow = new QHBoxLayout();
+    m_tabRow->setSpacing(0);
+    m_tabRow->setContentsMargins(0, 4, 0, 0);
+    h->addLayout(m_tabRow);
     h->addStretch(1);
     v->addWidget(top);
 
@@ -114,7 +111,9 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent)
     v->addWidget(m_pages);
 
     connect(m_fileButton, &QToolButton::clicked, this, &Ribbon::fileButtonClicked);
-    connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) {
+    connect(m_tabs, &QButtonGroup::idToggled, this, [this](int i, bool on) {
+        if (!on)
+            return;
         if (i >= 0 && i < m_pages->count())
             m_pages->setCurrentIndex(i);
         Q_EMIT currentTabChanged(i);
@@ -131,7 +130,18 @@ int Ribbon::addTab(const QString& caption)
     h->setSpacing(0);
     h->addStretch(1);
     m_pages->addWidget(page);
-    return m_tabs->addTab(caption);
+    auto* b = new QToolButton(this);
+    b->setObjectName(QStringLiteral("RibbonTab"));
+    b->setText(caption);
+    b->setCheckable(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    const int index = static_cast<int>(m_tabs->buttons().size());
+    m_tabs->addButton(b, index);
+    m_tabRow->addWidget(b, 0, Qt::AlignBottom);
+    if (index == 0)
+        b->setChecked(true);
+    return index;
 }
 
 RibbonGroup* Ribbon::addGroup(int tab, const QString& caption)
@@ -151,10 +161,19 @@ RibbonGroup* Ribbon::addGroup(int tab, const QString& caption)
     return g;
 }
 
-int Ribbon::count() const { return m_tabs->count(); }
-int Ribbon::currentTab() const { return m_tabs->currentIndex(); }
-void Ribbon::setCurrentTab(int index) { m_tabs->setCurrentIndex(index); }
-QString Ribbon::tabText(int index) const { return m_tabs->tabText(index); }
+int Ribbon::count() const { return static_cast<int>(m_tabs->buttons().size()); }
+int Ribbon::currentTab() const { return m_tabs->checkedId(); }
+void Ribbon::setCurrentTab(int index)
+{
+    if (QAbstractButton* b = m_tabs->button(index))
+        b->setChecked(true);
+}
+QString Ribbon::tabText(int index) const
+{
+    QAbstractButton* b = m_tabs->button(index);
+    return b ? b->text() : QString();
+}
+QAbstractButton* Ribbon::tabButton(int index) const { return m_tabs->button(index); }
 
 QList<RibbonGroup*> Ribbon::groups(int tab) const
 {

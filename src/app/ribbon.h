@@ -8,7 +8,7 @@
 class QAction;
 class QHBoxLayout;
 class QStackedWidget;
-class QTabBar;
+class QButtonGroup;
 
 namespace zrv {
 
@@ -52,7 +52,7 @@ public:
     QList<RibbonGroup*> groups(int tab) const;
 
     QToolButton* fileButton() const { return m_fileButton; }
-    QTabBar* tabBar() const { return m_tabs; }
+    QAbstractButton* tabButton(int index) const;
 
 Q_SIGNALS:
     void fileButtonClicked();
@@ -60,7 +60,8 @@ Q_SIGNALS:
 
 private:
     QToolButton* m_fileButton = nullptr;
-    QTabBar* m_tabs = nullptr;
+    QButtonGroup* m_tabs = nullptr;
+    QHBoxLayout* m_tabRow = nullptr;
     QStackedWidget* m_pages = nullptr;
 };
 

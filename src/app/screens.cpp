@@ -243,7 +243,7 @@ void TerminalDrawing::paintEvent(QPaintEvent*)
             p.drawText(QRect(xs[i], y, 56, 30), Qt::AlignCenter, QString::fromLatin1(y == 58 ? line[i] : load[i]));
         }
     }
-    // The starter body with its thyristor pairs and the bypass contactor.
+    // The starter body: per phase an anti-parallel thyristor pair with a bypass contact around it.
     p.setPen(QPen(kInk, 2));
     p.setBrush(QColor(0xdf, 0xe6, 0xee));
     p.drawRoundedRect(QRect(50, 110, 286, 220), 8, 8);
@@ -253,40 +253,39 @@ void TerminalDrawing::paintEvent(QPaintEvent*)
         const int cx = xs[i] + 28;
         p.setPen(QPen(kInk, 1.6));
         p.setBrush(Qt::NoBrush);
-        QPainterPath up;
-        up.moveTo(cx - 16, 160);
-        up.lineTo(cx - 4, 160);
-        up.lineTo(cx - 10, 172);
-        up.closeSubpath();
-        QPainterPath down;
-        down.moveTo(cx + 4, 176);
-        down.lineTo(cx + 16, 176);
-        down.lineTo(cx + 10, 164);
-        down.closeSubpath();
+        p.drawLine(cx, 110, cx, 180);
+        p.drawLine(cx, 224, cx, 330);
+        p.drawLine(cx - 10, 180, cx + 10, 180);
+        p.drawLine(cx - 10, 224, cx + 10, 224);
+        p.drawLine(cx - 10, 180, cx - 10, 224);
+        p.drawLine(cx + 10, 180, cx + 10, 224);
+        QPainterPath downward; // conducts top to bottom
+        downward.moveTo(cx - 16, 194);
+        downward.lineTo(cx - 4, 194);
+        downward.lineTo(cx - 10, 206);
+        downward.closeSubpath();
+        QPainterPath upward;
+        upward.moveTo(cx + 4, 210);
+        upward.lineTo(cx + 16, 210);
+        upward.lineTo(cx + 10, 198);
+        upward.closeSubpath();
         p.setBrush(QColor(0x2f, 0x6f, 0xb5));
-        p.drawPath(up);
-        p.drawPath(down);
-        p.drawLine(cx - 16, 172, cx - 4, 172);
-        p.drawLine(cx + 4, 164, cx + 16, 164);
-        p.drawLine(cx, 140, cx, 152);
-        p.drawLine(cx - 10, 152, cx + 10, 152);
-        p.drawLine(cx - 10, 152, cx - 10, 160);
-        p.drawLine(cx + 10, 152, cx + 10, 164);
-        p.drawLine(cx - 10, 172, cx - 10, 184);
-        p.drawLine(cx + 10, 176, cx + 10, 184);
-        p.drawLine(cx - 10, 184, cx + 10, 184);
-        p.drawLine(cx, 184, cx, 300);
-        // bypass contact drawn beside each pair
-        p.drawLine(cx + 18, 140, cx + 18, 226);
-        p.drawLine(cx + 18, 226, cx + 26, 240);
-        p.drawLine(cx + 18, 248, cx + 18, 300);
-        p.drawLine(cx, 140, cx + 18, 140);
-        p.drawLine(cx, 300, cx + 18, 300);
+        p.drawPath(downward);
+        p.drawPath(upward);
+        p.drawLine(cx - 16, 206, cx - 4, 206);
+        p.drawLine(cx + 4, 198, cx + 16, 198);
+        // bypass contact in parallel
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(cx, 160, cx + 26, 160);
+        p.drawLine(cx + 26, 160, cx + 26, 190);
+        p.drawLine(cx + 26, 190, cx + 34, 208);
+        p.drawLine(cx + 26, 212, cx + 26, 244);
+        p.drawLine(cx + 26, 244, cx, 244);
     }
     p.setFont(small);
     p.setPen(kInk);
-    p.drawText(QRect(60, 256, 150, 20), Qt::AlignLeft, QStringLiteral("SCR stacks"));
-    p.drawText(QRect(200, 300, 130, 20), Qt::AlignRight, QStringLiteral("Bypass contactor"));
+    p.drawText(QRect(50, 272, 286, 18), Qt::AlignCenter, QStringLiteral("Thyristor (SCR) pairs"));
+    p.drawText(QRect(50, 290, 286, 18), Qt::AlignCenter, QStringLiteral("with bypass contactor"));
 
     // Motor.
     p.setPen(QPen(kCopper, 3));
@@ -327,7 +326,8 @@ void TerminalDrawing::paintEvent(QPaintEvent*)
         p.drawLine(kStripLeft + 17, y + 19, kStripLeft + 27, y + 9);
         p.setFont(font());
         p.setPen(kInk);
-        p.drawText(QRect(kStripLeft + 38, y, kPrgLeft - kStripLeft - 42, h), Qt::AlignLeft | Qt::AlignVCenter,
+        const int right = r.kind < 0 ? kStripRight - 8 : kPrgLeft - 4;
+        p.drawText(QRect(kStripLeft + 38, y, right - kStripLeft - 38, h), Qt::AlignLeft | Qt::AlignVCenter,
                    QString::fromLatin1(r.text));
     });
 }
