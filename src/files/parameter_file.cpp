@@ -1,5 +1,6 @@
 #include "parameter_file.h"
 
+#include "number_format.h"
 #include "text_io.h"
 
 #include <QDate>
@@ -252,7 +253,16 @@ ParameterFileReader::LineOutcome ParameterFileReader::parameterLine(const QStrin
     const int row = m_rowsBySaveId.value(key.toUpper(), -1);
     if (row < 0)
         return LineOutcome::Ok; // a row this catalogue does not have
-    const fixed_t v = Fixed::parse(value).value_or(Fixed(0)).raw();
+    // A value carries no more decimals than the file (and the starter's register) can hold, so
+    // that what is saved again reads back as the same setting.
+    fixed_t v = Fixed::parse(value).value_or(Fixed(0)).raw();
+    const int decimals = FileDecimals(m_project.parameters.row(row)->Range_Step.Divisor);
+    if (decimals < 4) {
+        fixed_t unit = 1;
+        for (int k = decimals; k < 4; ++k)
+            unit *= 10;
+        v = divRoundHalfEven(v, unit) * unit;
+    }
     // Each register has its own line, so the value goes to this row alone, also for the rows of a
     // multi-register value.
     m_project.parameters.row(row)->Value_Index[ReadColumn] = v;
@@ -404,16 +414,7 @@ void TakeOverFileInformation(ProjectState& state, const ParameterFileInfo& info)
 
 // --- writing ----------------------------------------------------------------------------------
 
-int FileDecimals(fixed_t divisor)
-{
-    int decimals = 0;
-    fixed_t x = divisor;
-    while (x >= 10 * kFixedOne && decimals < 9) {
-        x = divRoundHalfEven(x, 10);
-        ++decimals;
-    }
-    return decimals;
-}
+int FileDecimals(fixed_t divisor) { return DecimalsOfDivisor(divisor); }
 
 QString ParameterLine(const Project& project, int n, QString* problem)
 {

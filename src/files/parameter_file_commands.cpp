@@ -126,11 +126,11 @@ bool ParameterFileCommands::OpenParameterFile(const QString& path, OpenOrigin or
     m_hooks.refreshStatus();
     if (origin == OpenOrigin::OpenCommand)
         m_hooks.addRecentDocument(path);
-    const ParameterFileSettings set = m_hooks.settings();
-    if (set.overviewAfterRead && set.informationAfterLoad && info.hasInformation())
+    const ProgramFlags& set = m_project.flags;
+    if (set.OverviewAfterRead && set.UserInfoAfterLoad && info.hasInformation())
         m_hooks.editProjectInformation(true);
     m_hooks.refreshParameterViews();
-    if (set.overviewAfterLoad)
+    if (set.OverviewAfterLoad)
         m_hooks.openOverview();
     return true;
 }
@@ -208,11 +208,11 @@ bool ParameterFileCommands::LoadBackupfile1Click()
         return false;
     m_hooks.setWindowTitle(kTitleAfterOtherOpen + QFileInfo(path).fileName());
     m_hooks.refreshStatus();
-    const ParameterFileSettings set = m_hooks.settings();
-    if (set.overviewAfterRead && set.informationAfterLoad && info.hasInformation())
+    const ProgramFlags& set = m_project.flags;
+    if (set.OverviewAfterRead && set.UserInfoAfterLoad && info.hasInformation())
         m_hooks.editProjectInformation(true);
     m_hooks.refreshParameterViews();
-    if (set.overviewAfterRead)
+    if (set.OverviewAfterRead)
         m_hooks.openOverview();
     if (m_prompter.message(MsgKind::Confirmation, msg::DownloadBackupQuestion, mbYes | mbNo) == mbYes) {
         if (!m_project.state.Online)

@@ -45,18 +45,12 @@ inline const QString kSaveBackupFilter = QStringLiteral("ZRV Program Files (*.ZR
 inline const QString kTitleAfterOpenCommand = QStringLiteral("ZRV Series Terva Software: ");
 inline const QString kTitleAfterOtherOpen = QStringLiteral("ZRV Software: ");
 
-// The program settings the flows consult.
-struct ParameterFileSettings {
-    bool overviewAfterRead = true;    // "L7": also governs the views after loading a backup
-    bool informationAfterLoad = true; // "L8": show the information of a loaded file
-    bool overviewAfterLoad = true;    // "L13": open the overview after a file was loaded
-};
-
-// What the flows need from the rest of the program; the main window implements it.
+// What the flows need from the rest of the program; the main window implements it. The program
+// settings they consult are the project's flags: OverviewAfterRead ("L7"), UserInfoAfterLoad
+// ("L8") and OverviewAfterLoad ("L13").
 class ParameterFileHooks {
 public:
     virtual ~ParameterFileHooks() = default;
-    virtual ParameterFileSettings settings() const { return {}; }
     virtual void addRecentDocument(const QString& path) { Q_UNUSED(path); }
     virtual void refreshStatus() {}
     virtual void setWindowTitle(const QString& title) { Q_UNUSED(title); }

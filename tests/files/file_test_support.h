@@ -95,12 +95,10 @@ inline fixed_t activeValue(const Project& p, int row)
 // Hooks that record what the flows asked for.
 struct RecordingHooks : ParameterFileHooks {
     QStringList calls;
-    ParameterFileSettings set;
     bool acceptInformation = false;
     bool goOnline = false;
     Project* project = nullptr;
 
-    ParameterFileSettings settings() const override { return set; }
     void addRecentDocument(const QString& path) override { calls << "recent " + path; }
     void refreshStatus() override { calls << "status"; }
     void setWindowTitle(const QString& title) override { calls << "title " + title; }

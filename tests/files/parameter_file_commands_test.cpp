@@ -97,8 +97,8 @@ TEST_F(CommandsFixture, InformationIsShownReadOnlyWhenTheSettingsAskAndTheFileHa
     EXPECT_TRUE(hooks.calls.contains("info readonly"));
     EXPECT_EQ(project.state.ProjectInfo[3].LINE, "note");
 
-    hooks.set.informationAfterLoad = false;
-    hooks.set.overviewAfterLoad = false;
+    project.flags.UserInfoAfterLoad = false;
+    project.flags.OverviewAfterLoad = false;
     hooks.calls.clear();
     ASSERT_TRUE(commands.OpenParameterFile(file, OpenOrigin::RecentDocuments));
     EXPECT_FALSE(hooks.calls.contains("info readonly"));

@@ -1,0 +1,66 @@
+// zrv-cli new: writes the defaults of a firmware row as a parameter file, by the Save As rules
+// (extension put right with a warning, an existing file replaced only with --yes).
+#include "cli_command.h"
+#include "console_prompter.h"
+#include "parameter_file_commands.h"
+#include "project_information.h"
+
+using namespace zrv;
+using namespace zrv::cli;
+
+namespace {
+
+int runNew(CliContext& c)
+{
+    const bool yes = takeFlag(c.args, QStringLiteral("--yes"));
+    QString fwText, out;
+    const bool haveFirmware = takeOption(c.args, QStringLiteral("--firmware"), &fwText);
+    const bool haveOut = takeOption(c.args, QStringLiteral("--out"), &out);
+    ProjectInformation info;
+    takeOption(c.args, QStringLiteral("--name"), &info.projectName);
+    takeOption(c.args, QStringLiteral("--user"), &info.userName);
+    for (QString line; takeOption(c.args, QStringLiteral("--info"), &line);)
+        info.lines << line;
+    if (!haveFirmware || !haveOut || out.isEmpty() || !c.args.isEmpty()) {
+        if (!c.args.isEmpty())
+            c.err << "zrv-cli: unexpected argument \"" << c.args.first() << "\"\n";
+        c.err << "usage: zrv-cli new --firmware ROW --out FILE [--name TEXT] [--user TEXT] [--info LINE]... [--yes]\n";
+        return 2;
+    }
+    bool ok = false;
+    const int firmware = fwText.toInt(&ok);
+    if (!ok || firmware < 0 || firmware >= kMaxFirmwareRows) {
+        c.err << "zrv-cli: --firmware takes a firmware row from 0 to " << kMaxFirmwareRows - 1 << "\n";
+        return 2;
+    }
+    if (info.lines.size() > kInfoLines)
+        c.err << "warning: only the first " << kInfoLines << " information lines are kept\n";
+
+    ProgramFlags flags;
+    flags.CustomMode = firmware > kLastBuiltInFirmwareRow;
+    Project project(flags);
+    project.applyFlags(flags);
+    project.selectFirmware(firmware);
+    storeProjectInformation(project.state, info);
+
+    ConsolePrompter prompter(c.err, yes);
+    prompter.setSaveFileName(out);
+    ParameterFileHooks hooks;
+    ParameterFileCommands commands(project, prompter, hooks);
+    const bool withInfo = !info.projectName.isEmpty() || !info.userName.isEmpty() || !info.lines.isEmpty();
+    commands.setProjectInfoMode(withInfo ? ProjectInfoMode::Include : ProjectInfoMode::Omit);
+    if (!commands.SaveProjectAs()) {
+        if (prompter.refused())
+            c.err << "zrv-cli: nothing written: \"" << ConsolePrompter::consoleText(prompter.refusedText())
+                  << "\" was answered no (--yes answers yes)\n";
+        return 1;
+    }
+    c.out << project.state.ProjectFileName << "\n";
+    return 0;
+}
+
+} // namespace
+
+ZRV_CLI_COMMAND(newFile, "new",
+                "new --firmware ROW --out FILE [--name TEXT] [--user TEXT] [--info LINE]... [--yes]   write the defaults of a firmware row as a parameter file",
+                runNew);
