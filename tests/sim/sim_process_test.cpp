@@ -128,6 +128,30 @@ TEST(SimProcess, MultiDropOnTcpAndRtuOverTcp)
             EXPECT_EQ(answer, rtuFrame(static_cast<quint8>(node), QByteArray::fromHex("030202ea")));
         }
     }
+    // A broadcast (address 0) reaches every node and nobody answers it.
+    const quint16 rtuPort = sim.port(QStringLiteral("rtu-tcp"));
+    EXPECT_TRUE(tcpRaw(rtuPort, rtuFrame(0, commandPdu(1, {kFactoryAccessCode})), 8, 300).isEmpty());
+    EXPECT_TRUE(tcpRaw(rtuPort, rtuFrame(0, writePdu(1001, {77})), 8, 300).isEmpty());
+    for (int node : {2, 5, 7})
+        EXPECT_EQ(tcpRaw(rtuPort, rtuFrame(static_cast<quint8>(node), readPdu(1001, 1)), 7),
+                  rtuFrame(static_cast<quint8>(node), QByteArray::fromHex("0302004d")))
+            << node;
+    EXPECT_EQ(sim.terminate(), 0);
+}
+
+TEST(SimProcess, RtuOverTcpFrameFaults)
+{
+    SimProcess sim;
+    ASSERT_TRUE(sim.start(args(QStringLiteral("--rtu-tcp 127.0.0.1:0 --nodes 2-4 --fault wrong-check@node=2 "
+                                              "--fault wrong-address@node=3 --fault short@node=4"))))
+        << sim.error().toStdString();
+    const quint16 port = sim.port(QStringLiteral("rtu-tcp"));
+    const QByteArray answer = QByteArray::fromHex("030202ea");
+    QByteArray badCheck = rtuFrame(2, answer);
+    badCheck[6] = static_cast<char>(badCheck[6] ^ 0x5A);
+    EXPECT_EQ(tcpRaw(port, rtuFrame(2, readPdu(2100, 1)), 7), badCheck);
+    EXPECT_EQ(tcpRaw(port, rtuFrame(3, readPdu(2100, 1)), 7), rtuFrame(4, answer));
+    EXPECT_EQ(tcpRaw(port, rtuFrame(4, readPdu(2100, 1)), 7, 300), rtuFrame(4, answer.left(3)));
     EXPECT_EQ(sim.terminate(), 0);
 }
 
@@ -278,6 +302,8 @@ TEST(SimProcess, SignalsAndHistoryOverModbus)
     const auto record0 = m.read(2916, 14);
     ASSERT_EQ(record0.size(), 14u);
     EXPECT_EQ(record0[4], 27);
+    // Unit 255 is "the device" when the simulator has a single node.
+    EXPECT_EQ(tcpExchange(sim.port(QStringLiteral("tcp")), 255, readPdu(2100, 1)), QByteArray::fromHex("0302033e"));
     EXPECT_EQ(sim.terminate(), 0);
 }
 
