@@ -211,6 +211,15 @@ TVexModbus::AttemptResult TVexModbus::attempt(const RequestContext& rc)
     Transport& t = *m_transport;
     const bool serial = isSerialMedium(medium);
 
+    // A connection the peer has closed (a gateway's idle time-out, a restarted starter) is made
+    // again before sending rather than failing the attempt.
+    if (!serial && !t.isConnected()) {
+        modbusTrace(QStringLiteral("--- Connection lost: connecting again"), rc.trace);
+        if (!t.reconnect()) {
+            out.result = vmeSendRequest_Fatal;
+            return out;
+        }
+    }
     // Send. Whatever is still pending from an earlier exchange is not this request's answer.
     const qint64 stale = t.bytesWaiting();
     if (stale > 0 && !serial)

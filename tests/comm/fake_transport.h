@@ -39,6 +39,7 @@ public:
     bool echo = false;          // the line echoes every write at once
     bool openResult = true;
     bool connected = true;
+    bool reconnectResult = true; // what a reconnect achieves
     int failWrites = 0;         // that many writes fail
     bool failWaits = false;     // a wait reports the connection broken
     std::function<void(int)> onWrite; // after write n (0-based)
@@ -97,7 +98,8 @@ public:
     {
         ++m_line.reconnects;
         m_line.dropAll();
-        return true;
+        m_line.connected = m_line.reconnectResult;
+        return m_line.reconnectResult;
     }
     QString errorString() const override { return m_open ? QString() : QStringLiteral("fake port refused"); }
 

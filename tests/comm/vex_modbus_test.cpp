@@ -433,6 +433,25 @@ TEST_F(ClientTest, SendFailuresAreFatalAndReconnectOnTcp)
     EXPECT_EQ(line.reconnects, 1);
 }
 
+TEST_F(ClientTest, ConnectionClosedByThePeerIsMadeAgainBeforeSending)
+{
+    open(vmmModbusTcp);
+    line.connected = false;
+    line.reply(mbap(0, 1, hex("03") + registerData({4})));
+    std::vector<std::uint16_t> values(1, 0);
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values));
+    EXPECT_EQ(line.reconnects, 1);
+    EXPECT_EQ(line.writes.size(), 1u);
+
+    line.connected = false;
+    line.reconnectResult = false;
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error, vmeSendRequest_Fatal);
+    EXPECT_EQ(line.writes.size(), 1u);
+    EXPECT_FALSE(client.IsConnected());
+}
+
 TEST_F(ClientTest, BrokenConnectionWhileWaitingIsAMissingResponse)
 {
     auto s = settingsFor(vmmModbusTcp);
