@@ -125,6 +125,7 @@ QWidget* FileView::buildLocationsPage()
     m_locations->setIconSize(QSize(32, 32));
     m_locations->setFixedWidth(230);
     m_locations->setFixedHeight(150);
+    m_locations->setFocusPolicy(Qt::NoFocus);
     m_locations->setSpacing(2);
     new QListWidgetItem(QIcon(QStringLiteral(":/icons/recent.svg")), QStringLiteral("Recent Projects"), m_locations);
     new QListWidgetItem(QIcon(QStringLiteral(":/icons/computer.svg")), QStringLiteral("Computer"), m_locations);
@@ -357,7 +358,11 @@ void FileView::fillList(QListWidget* list, const std::vector<RecentEntry>& entri
     list->clear();
     const QIcon icon(folders ? QStringLiteral(":/icons/folder.svg") : QStringLiteral(":/icons/document.svg"));
     for (const RecentEntry& e : entries) {
-        auto* item = new QListWidgetItem(icon, e.caption + u'\n' + e.description, list);
+        // A path from the root starts with a separator; the gallery shows it without the leading mark.
+        QString description = e.description;
+        if (description.startsWith(QStringLiteral(" \u00BB ")))
+            description.remove(0, 3);
+        auto* item = new QListWidgetItem(icon, e.caption + u'\n' + description, list);
         item->setToolTip(e.path);
         item->setData(Qt::UserRole, e.path);
     }

@@ -86,6 +86,10 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setWindowTitle(kProgramTitle + QStringLiteral(" - Help"));
     setObjectName(QStringLiteral("HelpViewer"));
+    setStyleSheet(QStringLiteral("QListWidget { border: none; background: #f2f5f8; }"
+                                 "QListWidget::item { padding: 6px 10px; margin: 0px; }"
+                                 "QListWidget::item:selected { background: #dbe8f5; color: #1f4e79; }"
+                                 "QTextBrowser { border: none; padding: 8px; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -101,6 +105,8 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window)
         item->setData(Qt::UserRole, QString::fromLatin1(t.name));
     }
     m_list->setMaximumWidth(260);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setSpacing(1);
     m_browser = new QTextBrowser(split);
     m_browser->setOpenLinks(false);
     m_browser->setSearchPaths({QStringLiteral(":/help")});

@@ -483,7 +483,7 @@ HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent)
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setToolTip(QString::fromLatin1(e.text));
         b->setCursor(Qt::PointingHandCursor);
-        b->setMinimumWidth(300);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         auto* d = new QLabel(QString::fromLatin1(e.text), content);
         d->setObjectName(QStringLiteral("HelpItemText"));
         d->setWordWrap(true);
@@ -494,6 +494,7 @@ HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent)
         m_buttons << b;
         ++row;
     }
+    grid->setColumnMinimumWidth(0, 340);
     grid->setColumnStretch(1, 1);
     v->addLayout(grid);
     v->addSpacing(16);
