@@ -14,6 +14,8 @@
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
+#include <algorithm>
 
 namespace zrv::test {
 
@@ -119,30 +121,50 @@ void LibmodbusServer::handle(const std::uint8_t* q, int length)
     modbus_reply(ctx, q, length, mapOf(m_mapping));
 }
 
+// Serves any number of connections at once, as a gateway would.
 void LibmodbusServer::runTcp()
 {
     modbus_t* ctx = ctxOf(m_ctx);
     std::uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
+    std::vector<int> clients;
     while (!m_stop) {
         fd_set set;
         FD_ZERO(&set);
         FD_SET(m_listen, &set);
-        timeval tv{0, 100000};
-        if (::select(m_listen + 1, &set, nullptr, nullptr, &tv) <= 0)
-            continue;
-        int listen = m_listen;
-        if (modbus_tcp_accept(ctx, &listen) < 0)
-            continue;
-        modbus_set_indication_timeout(ctx, 0, 100000);
-        while (!m_stop) {
-            const int rc = modbus_receive(ctx, query);
-            if (rc > 0)
-                handle(query, rc);
-            else if (rc < 0 && errno != ETIMEDOUT)
-                break; // the client went away: wait for the next one
+        int maxFd = m_listen;
+        for (int c : clients) {
+            FD_SET(c, &set);
+            maxFd = std::max(maxFd, c);
         }
-        modbus_close(ctx);
+        timeval tv{0, 100000};
+        if (::select(maxFd + 1, &set, nullptr, nullptr, &tv) <= 0)
+            continue;
+        if (FD_ISSET(m_listen, &set)) {
+            const int c = ::accept(m_listen, nullptr, nullptr);
+            if (c >= 0)
+                clients.push_back(c);
+        }
+        for (auto it = clients.begin(); it != clients.end();) {
+            if (!FD_ISSET(*it, &set)) {
+                ++it;
+                continue;
+            }
+            modbus_set_socket(ctx, *it);
+            const int rc = modbus_receive(ctx, query);
+            if (rc > 0) {
+                handle(query, rc);
+                ++it;
+            } else if (rc < 0) {
+                ::close(*it); // the client went away
+                it = clients.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
+    for (int c : clients)
+        ::close(c);
+    modbus_set_socket(ctx, -1);
 }
 
 void LibmodbusServer::runRtu()
