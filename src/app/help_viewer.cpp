@@ -86,6 +86,8 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setWindowTitle(kProgramTitle + QStringLiteral(" - Help"));
     setObjectName(QStringLiteral("HelpViewer"));
+    // An open help window must not keep the program alive after the main window has closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setStyleSheet(QStringLiteral("QListWidget { border: none; background: #f2f5f8; }"
                                  "QListWidget::item { padding: 6px 10px; margin: 0px; }"
                                  "QListWidget::item:selected { background: #dbe8f5; color: #1f4e79; }"

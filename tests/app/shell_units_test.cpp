@@ -276,7 +276,9 @@ TEST(EmbeddedSimulator, MissingSilentOrFailingSimulatorsAreReported)
 
 TEST(EmbeddedSimulator, RealSimulatorAcceptsAConnection)
 {
-    const QString bin = qEnvironmentVariable("ZRV_BIN_DIR") + "/zrv-sim";
+    // The test binary lands beside the programs; ZRV_BIN_DIR names that folder when set.
+    const QString folder = qEnvironmentVariable("ZRV_BIN_DIR", QCoreApplication::applicationDirPath());
+    const QString bin = folder + "/zrv-sim";
     if (!QFileInfo(bin).isExecutable())
         GTEST_SKIP() << "zrv-sim is not built";
     EmbeddedSimulator s;
