@@ -18,12 +18,11 @@ FrameChannel::FrameChannel(SimNetwork& network, Medium medium, Framing framing, 
         processNext();
         // What is left after a pause on the line can never become a frame: a slave starts afresh.
         if (!m_busy && !m_input.isEmpty()) {
-            if (m_network.trace())
-                m_network.log(QStringLiteral("%1 %2: dropped %3 bytes that formed no request: %4")
-                                  .arg(mediumName(m_medium), peerName())
-                                  .arg(m_input.size())
-                                  .arg(QString::fromLatin1(m_input.toHex(' '))));
+            const QByteArray rest = m_input;
             m_input.clear();
+            discard(rest, QStringLiteral("dropped %1 bytes that formed no request: %2")
+                              .arg(rest.size())
+                              .arg(QString::fromLatin1(rest.toHex(' '))));
         }
     });
 }
@@ -71,9 +70,7 @@ void FrameChannel::processNext()
             const QByteArray raw = m_input.left(s.length);
             m_input.remove(0, s.length);
             if (s.status == RtuSplit::Garbage) {
-                if (m_network.trace())
-                    m_network.log(QStringLiteral("%1 %2: bad check word, ignored: %3")
-                                      .arg(mediumName(m_medium), peerName(), QString::fromLatin1(raw.toHex(' '))));
+                discard(raw, QStringLiteral("bad check word, ignored: %1").arg(QString::fromLatin1(raw.toHex(' '))));
                 break;
             }
             answer(static_cast<std::uint8_t>(raw[0]), raw.mid(1, raw.size() - 3), raw, nullptr);
@@ -86,15 +83,24 @@ void FrameChannel::processNext()
             const QByteArray raw = m_input.left(s.length);
             m_input.remove(0, s.length);
             if (s.status == AsciiSplit::Garbage || s.message.size() < 2) {
-                if (m_network.trace())
-                    m_network.log(QStringLiteral("%1 %2: not an ASCII request, ignored: %3")
-                                      .arg(mediumName(m_medium), peerName(), QString::fromLatin1(raw)));
+                discard(raw, QStringLiteral("not an ASCII request, ignored: %1").arg(QString::fromLatin1(raw)));
                 break;
             }
             answer(static_cast<std::uint8_t>(s.message[0]), s.message.mid(1), raw, nullptr);
             break;
         }
         }
+    }
+}
+
+void FrameChannel::discard(const QByteArray& bytes, const QString& why)
+{
+    if (m_network.trace())
+        m_network.log(QStringLiteral("%1 %2: %3").arg(mediumName(m_medium), peerName(), why));
+    if (m_medium == Medium::Serial && m_network.echoesEverything() && !bytes.isEmpty()) {
+        m_busy = true;
+        m_steps.push_back({bytes, 0, false});
+        runSteps();
     }
 }
 
@@ -320,11 +326,13 @@ void SerialChannel::portError(QSerialPort::SerialPortError e)
     if (e != QSerialPort::ResourceError || !m_port.isOpen())
         return;
     network().log(QStringLiteral("serial %1: %2; trying to open it again every second").arg(m_settings.device, m_port.errorString()));
+    const bool sending = m_pacer.isActive();
     m_port.close();
     m_output.clear();
     m_pacer.stop();
     m_reopen.start();
-    stepDone(); // whatever was being sent is lost with the port
+    if (sending)
+        stepDone(); // whatever was being sent is lost with the port
 }
 
 QString SerialChannel::listeningText() const

@@ -41,6 +41,8 @@ private:
         bool close = false;
     };
     void processNext();
+    // Bytes that formed no request: dropped, but an echoing line still sends them back.
+    void discard(const QByteArray& bytes, const QString& why);
     void answer(std::uint8_t address, const QByteArray& pdu, const QByteArray& rawRequest, const Mbap* mbap);
     QByteArray frame(const Reply& r, const Mbap* mbap) const;
     void runSteps();

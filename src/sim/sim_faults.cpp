@@ -302,6 +302,15 @@ FaultPlan FaultEngine::plan(const RequestInfo& request)
     return p;
 }
 
+bool FaultEngine::echoesEverything() const
+{
+    for (const FaultSpec& f : m_faults)
+        if (f.kind == FaultKind::Echo && f.nodes.empty() && f.registers.empty() && f.functionCode < 0
+            && (!f.medium || *f.medium == Medium::Serial) && !f.every && !f.count && !f.after)
+            return true;
+    return false;
+}
+
 int FaultEngine::dropAfter(const RequestInfo& request) const
 {
     for (const FaultSpec& f : m_faults)
@@ -314,7 +323,7 @@ QString faultHelpText()
 {
     return QStringLiteral(
         "Faults (--fault KIND[=VALUE][@COND,COND...], repeatable):\n"
-        "  noanswer          stay silent\n"
+        "  noanswer          the request is lost: no answer, nothing done\n"
         "  wrong-check       answer with a wrong CRC/LRC (RTU, RTU over TCP, ASCII)\n"
         "  wrong-address     answer from the next address (TCP: the next unit identifier)\n"
         "  wrong-tid         Modbus TCP: answer with the next transaction identifier\n"
@@ -327,7 +336,8 @@ QString faultHelpText()
         "  split[=MS]        send the answer in two parts MS ms apart (default 20)\n"
         "  drop              TCP: close the connection instead of answering\n"
         "  drop-after=N      TCP: close the connection after its N-th request (node=, medium= only)\n"
-        "  echo              serial: the line echoes the request before the answer\n"
+        "  echo              serial: the line echoes each request before the answer (without\n"
+        "                    conditions also bytes that form no request)\n"
         "Conditions (all must hold; several node= or reg= are alternatives):\n"
         "  node=N|A-B  reg=N|A-B (the request touches it)  fc=N  medium=tcp|rtu-tcp|serial\n"
         "  after=N (skip the first N matching requests)  count=N (then only N of them)\n"

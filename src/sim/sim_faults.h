@@ -88,6 +88,8 @@ public:
     // The connection-level "close after N requests" that applies to this request, or 0.
     int dropAfter(const RequestInfo& request) const;
     bool empty() const { return m_faults.empty(); }
+    // An echo without conditions: the line echoes every byte, requests or not.
+    bool echoesEverything() const;
     const std::vector<FaultSpec>& faults() const { return m_faults; }
 
 private:

@@ -35,6 +35,7 @@ public:
     // The request of one frame; address is the slave address or unit identifier.
     Reply handle(Medium medium, std::uint8_t address, const QByteArray& pdu, const QString& peer);
 
+    bool echoesEverything() const { return m_faults.echoesEverything(); }
     bool hasSingleNode() const { return m_nodes.size() == 1; }
     std::uint8_t singleNodeAddress() const { return m_nodes.begin()->first; }
     qint64 nowMs() const { return m_clock.elapsed(); }

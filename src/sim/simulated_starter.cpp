@@ -248,6 +248,11 @@ std::uint8_t SimulatedStarter::writeCheck(int first, int count, qint64 nowMs)
     return 0;
 }
 
+bool SimulatedStarter::touchesParameters(int first, int count)
+{
+    return first <= kParameterLast && first + count - 1 >= kParameterFirst;
+}
+
 void SimulatedStarter::storeRegister(int a, std::uint16_t value)
 {
     if (a >= kParameterFirst && a <= kParameterLast) {
@@ -266,7 +271,7 @@ QByteArray SimulatedStarter::writeSingle(const QByteArray& pdu, qint64 nowMs)
     if (const std::uint8_t e = writeCheck(a, 1, nowMs))
         return exception(6, e);
     storeRegister(a, wordAt(pdu, 3));
-    ++m_counters.writes;
+    m_counters.writes += touchesParameters(a, 1);
     return pdu;
 }
 
@@ -281,7 +286,7 @@ QByteArray SimulatedStarter::writeMultiple(const QByteArray& pdu, qint64 nowMs)
         return exception(16, e);
     for (int k = 0; k < count; ++k)
         storeRegister(first + k, wordAt(pdu, 6 + 2 * k));
-    ++m_counters.writes;
+    m_counters.writes += touchesParameters(first, count);
     return pdu.left(5);
 }
 
@@ -295,7 +300,7 @@ QByteArray SimulatedStarter::maskWrite(const QByteArray& pdu, qint64 nowMs)
     const std::uint16_t andMask = wordAt(pdu, 3), orMask = wordAt(pdu, 5);
     const std::uint16_t now = registerValue(a, nowMs);
     storeRegister(a, static_cast<std::uint16_t>((now & andMask) | (orMask & ~andMask)));
-    ++m_counters.writes;
+    m_counters.writes += touchesParameters(a, 1);
     return pdu;
 }
 

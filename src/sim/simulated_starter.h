@@ -77,6 +77,7 @@ private:
     // 0 when every register of the range may be written now, else the exception code.
     std::uint8_t writeCheck(int first, int count, qint64 nowMs);
     void storeRegister(int address, std::uint16_t value);
+    static bool touchesParameters(int first, int count);
     bool unlocked(qint64 nowMs) const { return nowMs < m_unlockedUntil; }
 
     MotorRatings ratings();

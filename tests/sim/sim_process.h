@@ -56,12 +56,12 @@ private:
 bool socatAvailable();
 
 // Modbus TCP request with a hand-written MBAP header; returns the response PDU or nullopt.
-std::optional<QByteArray> tcpExchange(quint16 port, quint8 unit, const QByteArray& pdu, int timeoutMs = 1000,
+std::optional<QByteArray> tcpExchange(quint16 port, quint8 unit, const QByteArray& pdu, int timeoutMs = 3000,
                                       quint16 transaction = 1);
 // Raw bytes out, whatever comes back within the time (stops early once `expected` bytes arrived).
-QByteArray tcpRaw(quint16 port, const QByteArray& request, int expected, int timeoutMs = 1000);
+QByteArray tcpRaw(quint16 port, const QByteArray& request, int expected, int timeoutMs = 3000);
 // The same on a serial device.
-QByteArray serialRaw(const QString& device, int baud, const QByteArray& request, int expected, int timeoutMs = 1000);
+QByteArray serialRaw(const QString& device, int baud, const QByteArray& request, int expected, int timeoutMs = 3000);
 
 // PDU helpers.
 QByteArray readPdu(int first, int count);

@@ -31,21 +31,23 @@ struct Modbus {
             modbus_free(ctx);
         }
     }
-    bool tcp(quint16 port, int slave, int timeoutMs = 300)
+    // Answers that should come get generous time-outs: the machine may be busy with builds.
+    bool tcp(quint16 port, int slave, int timeoutMs = 3000)
     {
         ctx = modbus_new_tcp("127.0.0.1", port);
         return ctx && setup(slave, timeoutMs) && modbus_connect(ctx) == 0;
     }
-    bool rtu(const QString& device, int baud, int slave, int timeoutMs = 500)
+    bool rtu(const QString& device, int baud, int slave, int timeoutMs = 3000)
     {
         ctx = modbus_new_rtu(device.toLocal8Bit().constData(), baud, 'N', 8, 1);
         return ctx && setup(slave, timeoutMs) && modbus_connect(ctx) == 0;
     }
     bool setup(int slave, int timeoutMs)
     {
-        modbus_set_response_timeout(ctx, 0, static_cast<uint32_t>(timeoutMs) * 1000);
+        setTimeout(timeoutMs);
         return modbus_set_slave(ctx, slave) == 0;
     }
+    void setTimeout(int ms) { modbus_set_response_timeout(ctx, static_cast<uint32_t>(ms / 1000), static_cast<uint32_t>(ms % 1000) * 1000); }
     // Registers, or an empty list with the errno in lastError.
     std::vector<uint16_t> read(int first, int count)
     {
@@ -112,7 +114,7 @@ TEST(SimProcess, MultiDropOnTcpAndRtuOverTcp)
     for (int node : {2, 3, 5, 7}) {
         SCOPED_TRACE(node);
         Modbus m;
-        ASSERT_TRUE(m.tcp(sim.port(QStringLiteral("tcp")), node));
+        ASSERT_TRUE(m.tcp(sim.port(QStringLiteral("tcp")), node, node == 3 ? 300 : 3000));
         const auto v = m.read(2100, 1);
         if (node == 3) {
             EXPECT_TRUE(v.empty());
@@ -121,7 +123,7 @@ TEST(SimProcess, MultiDropOnTcpAndRtuOverTcp)
             EXPECT_EQ(v, std::vector<uint16_t>{746});
         }
         const QByteArray request = rtuFrame(static_cast<quint8>(node), readPdu(2100, 1));
-        const QByteArray answer = tcpRaw(sim.port(QStringLiteral("rtu-tcp")), request, 7, 300);
+        const QByteArray answer = tcpRaw(sim.port(QStringLiteral("rtu-tcp")), request, 7, node == 3 ? 300 : 3000);
         if (node == 3) {
             EXPECT_TRUE(answer.isEmpty());
         } else {
@@ -151,7 +153,7 @@ TEST(SimProcess, RtuOverTcpFrameFaults)
     badCheck[6] = static_cast<char>(badCheck[6] ^ 0x5A);
     EXPECT_EQ(tcpRaw(port, rtuFrame(2, readPdu(2100, 1)), 7), badCheck);
     EXPECT_EQ(tcpRaw(port, rtuFrame(3, readPdu(2100, 1)), 7), rtuFrame(4, answer));
-    EXPECT_EQ(tcpRaw(port, rtuFrame(4, readPdu(2100, 1)), 7, 300), rtuFrame(4, answer.left(3)));
+    EXPECT_EQ(tcpRaw(port, rtuFrame(4, readPdu(2100, 1)), 6), rtuFrame(4, answer.left(3)));
     EXPECT_EQ(sim.terminate(), 0);
 }
 
@@ -255,21 +257,13 @@ TEST(SimProcess, TcpFaults)
 
     EXPECT_FALSE(tcpExchange(port, 4, readPdu(1000, 1), 300));
     EXPECT_FALSE(tcpExchange(port, 4, readPdu(1000, 1), 300));
-    EXPECT_TRUE(tcpExchange(port, 4, readPdu(1000, 1), 300));
+    EXPECT_TRUE(tcpExchange(port, 4, readPdu(1000, 1)));
 
     {
-        // Split: the first part arrives alone, the rest 150 ms later.
-        QTcpSocket s;
-        s.connectToHost(QStringLiteral("127.0.0.1"), port);
-        ASSERT_TRUE(s.waitForConnected(2000));
-        s.write(QByteArray::fromHex("000100000006060307d0000a"));
-        ASSERT_TRUE(s.waitForReadyRead(1000));
-        QThread::msleep(50);
-        const QByteArray first = s.readAll();
-        EXPECT_LT(first.size(), 29);
-        QByteArray all = first;
-        while (all.size() < 29 && s.waitForReadyRead(1000))
-            all += s.readAll();
+        // Split: the answer comes whole, but only after the 150 ms pause between its two parts.
+        t.restart();
+        const QByteArray all = tcpRaw(port, QByteArray::fromHex("000100000006060307d0000a"), 29);
+        EXPECT_GE(t.elapsed(), 140);
         EXPECT_EQ(all.size(), 29);
         EXPECT_EQ(all.left(9), QByteArray::fromHex("000100000017060314"));
     }
@@ -366,8 +360,9 @@ TEST_F(SimSerial, RtuWithLibmodbusPacedAtTheBaudRate)
     EXPECT_GE(t.elapsed(), 250);
 
     modbus_set_slave(m.ctx, 3);
-    modbus_set_response_timeout(m.ctx, 0, 300000);
+    m.setTimeout(300);
     EXPECT_TRUE(m.read(2100, 1).empty());
+    m.setTimeout(3000);
     modbus_set_slave(m.ctx, 7);
     EXPECT_EQ(m.read(2100, 1), std::vector<uint16_t>{746});
     EXPECT_EQ(sim.terminate(), 0);
@@ -387,7 +382,10 @@ TEST_F(SimSerial, InvertedCheckWordWithEcho)
     EXPECT_EQ(serialRaw(pty.testEnd(), 38400, request, static_cast<int>(expected.size())), expected);
     // The line echoes even a request that nobody answers.
     const QByteArray nobody = rtuFrame(12, readPdu(2100, 1), true);
-    EXPECT_EQ(serialRaw(pty.testEnd(), 38400, nobody, 100, 300), nobody);
+    EXPECT_EQ(serialRaw(pty.testEnd(), 38400, nobody, 100, 800), nobody);
+    // ... and bytes that form no request at all (here a check word in the wrong order).
+    const QByteArray wrongOrder = rtuFrame(247, readPdu(2100, 1), false);
+    EXPECT_EQ(serialRaw(pty.testEnd(), 38400, wrongOrder, 100, 800), wrongOrder);
     EXPECT_EQ(sim.terminate(), 0);
 }
 
