@@ -316,6 +316,9 @@ QString simUsage()
         + faultHelpText()
         + QStringLiteral(
             "\n"
+            "Functions: 3 read, 6 and 16 write, 22 mask write, 8 sub-function 0 (echo), 5 the starter's\n"
+            "commands (command word and arguments low byte first: 1 access code, 4 commit with 25, 0),\n"
+            "9 byte commands (0x30 0x03 resets the last trip); any other answers exception 1.\n"
             "Registers: parameters 1000..1957 (the defaults of the node's firmware; registers without a\n"
             "catalogue row read 0 and refuse writes with exception 2), signals 2000..2819, event history\n"
             "2916..3939 (64 records of 16 words, newest first), simulator counters 9500..9509 (access\n"
