@@ -6,6 +6,9 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Every program is built into one folder; tests that start zrv-sim or zrv-cli look there.
+    if (qEnvironmentVariableIsEmpty("ZRV_BIN_DIR"))
+        qputenv("ZRV_BIN_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
