@@ -1,0 +1,460 @@
+#include "overview_model.h"
+
+namespace zrv {
+
+// =============================================================================================
+OverviewModel::OverviewModel(ParameterTable& table, QObject* parent) : QAbstractTableModel(parent), m_parameters(table)
+{
+}
+
+void OverviewModel::rebuild()
+{
+    beginResetModel();
+    m_table.rebuild(m_parameters);
+    endResetModel();
+}
+
+int OverviewModel::refreshMarked()
+{
+    const std::vector<int> changed = m_table.refreshMarked(m_parameters);
+    // One signal per run of neighbouring rows, covering exactly the refilled rows.
+    std::size_t i = 0;
+    while (i < changed.size()) {
+        std::size_t j = i;
+        while (j + 1 < changed.size() && changed[j + 1] == changed[j] + 1)
+            ++j;
+        Q_EMIT dataChanged(index(changed[i], 0), index(changed[j], ocColumnCount - 1));
+        i = j + 1;
+    }
+    return static_cast<int>(changed.size());
+}
+
+const OverviewRow* OverviewModel::rowAt(int position) const
+{
+    return position >= 0 && position < m_table.size() ? &m_table.at(position) : nullptr;
+}
+
+QModelIndex OverviewModel::indexOfParameter(int parameterRow, int column) const
+{
+    const int p = m_table.positionOfRow(parameterRow);
+    return p < 0 ? QModelIndex() : index(p, column);
+}
+
+int OverviewModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_table.size(); }
+
+int OverviewModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ocColumnCount; }
+
+QVariant OverviewModel::data(const QModelIndex& index, int role) const
+{
+    const OverviewRow* row = index.isValid() ? rowAt(index.row()) : nullptr;
+    if (!row || index.column() < 0 || index.column() >= ocColumnCount)
+        return {};
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return row->cell(column);
+    case Qt::ToolTipRole:
+        if (column == ocWorkValue && row->modified())
+            return QString(QStringLiteral("Default: ") + row->cell(ocDefaultSetting));
+        if (column == ocDriveSetting && row->cell(ocDriveSetting) != row->cell(ocWorkValue))
+            return QString(QStringLiteral("Program Setting: ") + row->cell(ocWorkValue));
+        return {};
+    case Qt::TextAlignmentRole:
+        if (column == ocModifiedPrmDef)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    case RowNumberRole:
+        return row->row;
+    case CellStyleRole:
+        return static_cast<int>(OverviewCellStyleOf(*row, column));
+    case ModifiedRole:
+        return row->modified();
+    case StarterDiffersRole:
+        return row->differsFromStarter();
+    case MonitorOnlyRole:
+        return row->monitorOnly;
+    case AdvancedRole:
+        return row->advanced;
+    case TreeGroupRole:
+        return row->treeGroup;
+    default:
+        return {};
+    }
+}
+
+QVariant OverviewModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const OverviewColumnInfo& info = OverviewColumnInfoOf(section);
+    switch (role) {
+    case Qt::DisplayRole:
+        return info.caption.isEmpty() ? info.name : info.caption;
+    case ColumnNameRole:
+        return info.name;
+    case HiddenColumnRole:
+        return info.hidden;
+    case StarterColumnRole:
+        return info.starterColumn;
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags OverviewModel::flags(const QModelIndex& index) const
+{
+    // Values are changed in the page editor, which asks before it stores or writes.
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+// =============================================================================================
+OverviewFilterProxy::OverviewFilterProxy(QObject* parent) : QSortFilterProxyModel(parent)
+{
+    setDynamicSortFilter(true);
+}
+
+void OverviewFilterProxy::setFilter(const OverviewFilter& filter)
+{
+    m_filter = filter;
+    invalidateFilter();
+}
+
+int OverviewFilterProxy::parameterRowAt(int proxyRow) const
+{
+    const QModelIndex i = index(proxyRow, 0);
+    return i.isValid() ? i.data(OverviewModel::RowNumberRole).toInt() : 0;
+}
+
+bool OverviewFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    const auto* model = qobject_cast<const OverviewModel*>(sourceModel());
+    if (!model || sourceParent.isValid())
+        return false;
+    const OverviewRow* row = model->rowAt(sourceRow);
+    return row && m_filter.accepts(*row);
+}
+
+// =============================================================================================
+// Internal ids: the root is 0, its children their tree position (1, 2, ...).
+PageTreeModel::PageTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+void PageTreeModel::rebuild(const ParameterTable& table)
+{
+    beginResetModel();
+    m_tree = BuildPageTree(table);
+    endResetModel();
+}
+
+QModelIndex PageTreeModel::nodeAt(int position) const
+{
+    if (position == 0)
+        return index(0, 0);
+    if (position >= 1 && position <= m_tree.childCount())
+        return index(position - 1, 0, index(0, 0));
+    return {};
+}
+
+int PageTreeModel::positionOf(const QModelIndex& i) const
+{
+    return i.isValid() ? static_cast<int>(i.internalId()) : -1;
+}
+
+QModelIndex PageTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0)
+        return {};
+    if (!parent.isValid())
+        return row == 0 ? createIndex(0, 0, quintptr(0)) : QModelIndex();
+    if (parent.internalId() == 0 && row < m_tree.childCount())
+        return createIndex(row, 0, quintptr(row + 1));
+    return {};
+}
+
+QModelIndex PageTreeModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid() || child.internalId() == 0)
+        return {};
+    return createIndex(0, 0, quintptr(0));
+}
+
+int PageTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return 1;
+    if (parent.column() == 0 && parent.internalId() == 0)
+        return m_tree.childCount();
+    return 0;
+}
+
+int PageTreeModel::columnCount(const QModelIndex&) const { return 1; }
+
+QVariant PageTreeModel::data(const QModelIndex& i, int role) const
+{
+    if (!i.isValid())
+        return {};
+    const int position = positionOf(i);
+    switch (role) {
+    case Qt::DisplayRole: {
+        const QString title = m_tree.titleAt(position);
+        // The page with an empty title still needs something to click on.
+        return title.isEmpty() ? QStringLiteral("(") + m_tree.pages[static_cast<std::size_t>(position - 1)].key
+                                     + QStringLiteral(")")
+                               : title;
+    }
+    case Qt::ToolTipRole:
+        if (position >= 1 && position < m_tree.modifiedPosition())
+            return QString(QStringLiteral("Page ") + m_tree.pages[static_cast<std::size_t>(position - 1)].key);
+        return {};
+    case StateIndexRole:
+        return m_tree.stateAt(position);
+    case PositionRole:
+        return position;
+    default:
+        return {};
+    }
+}
+
+// =============================================================================================
+ParameterOverview::ParameterOverview(Project& project, Prompter& prompter, QObject* parent)
+    : QObject(parent), m_project(project), m_prompter(prompter),
+      m_model(new OverviewModel(project.parameters, this)), m_proxy(new OverviewFilterProxy(this)),
+      m_tree(new PageTreeModel(this))
+{
+    m_proxy->setSourceModel(m_model);
+}
+
+int ParameterOverview::selectedGroup() const
+{
+    const int state = m_tree->tree().stateAt(m_selectedNode);
+    return state < 0 ? kRootNodeState : state;
+}
+
+QString ParameterOverview::viewCaption() const
+{
+    switch (m_viewKind) {
+    case ovkModified:
+        return QStringLiteral("Modified Parameters");
+    case ovkSearch:
+        return m_searchText.isEmpty() ? QStringLiteral("Search: all parameters")
+                                      : QStringLiteral("Search: \"") + m_searchText + u'"';
+    default: {
+        const PageTree& t = m_tree->tree();
+        const int state = t.stateAt(m_selectedNode);
+        if (state <= 0 || state == kModifiedNodeState)
+            return kOverviewRootTitle + QStringLiteral(": all pages");
+        const QString title = t.titleAt(m_selectedNode);
+        return title.isEmpty() ? QStringLiteral("Page ") + t.pages[static_cast<std::size_t>(m_selectedNode - 1)].key
+                               : title;
+    }
+    }
+}
+
+OverviewFilter ParameterOverview::currentFilter(int kind, int group) const
+{
+    OverviewFilter f;
+    f.viewKind = kind;
+    f.group = group;
+    f.searchText = m_searchText;
+    f.controlModeColumn = m_project.state.ControlModeColumn;
+    f.factoryMode = m_project.flags.FactoryMode;
+    return f;
+}
+
+void ParameterOverview::selectNode(int position)
+{
+    m_selectedNode = position;
+    Q_EMIT treeNodeSelected(position);
+}
+
+void ParameterOverview::setEditEnabled(bool on)
+{
+    if (m_editEnabled == on)
+        return;
+    m_editEnabled = on;
+    Q_EMIT editEnabledChanged(on);
+}
+
+void ParameterOverview::Initialize_parameter_tree()
+{
+    m_tree->rebuild(m_project.parameters);
+    // The first page is selected; without pages the root.
+    selectNode(m_tree->tree().pages.empty() ? 0 : 1);
+}
+
+void ParameterOverview::Update_Parameter_Table(int group, bool rebuild, int kind)
+{
+    if (waitCursor)
+        waitCursor(true);
+    if (rebuild)
+        m_model->rebuild();
+    else
+        m_model->refreshMarked();
+    m_viewKind = kind;
+    m_proxy->setFilter(currentFilter(kind, group));
+    if (waitCursor)
+        waitCursor(false);
+    Q_EMIT viewChanged();
+}
+
+void ParameterOverview::Set_Filter_Overview(int kind)
+{
+    m_proxy->setFilter(currentFilter(kind, selectedGroup()));
+    Q_EMIT viewChanged();
+}
+
+void ParameterOverview::Show_drive_setting_overview()
+{
+    m_starterColumns = true;
+    Q_EMIT starterColumnsChanged(true);
+}
+
+void ParameterOverview::Clear_drive_setting_overview()
+{
+    m_starterColumns = false;
+    m_viewKind = ovkPages;
+    Q_EMIT starterColumnsChanged(false);
+    Q_EMIT reportPanelCloseRequested();
+}
+
+void ParameterOverview::catalogueRebuilt()
+{
+    m_building = true;
+    Initialize_parameter_tree();
+    m_selectedRow = 0;
+    m_building = false;
+    // The tree is back on the first page, so the modified view gives way to it.
+    const int kind = m_viewKind == ovkModified ? ovkPages : m_viewKind;
+    Update_Parameter_Table(selectedGroup(), true, kind);
+}
+
+void ParameterOverview::showStarterValues(int kind)
+{
+    Update_Parameter_Table(selectedGroup(), true, kind);
+    Show_drive_setting_overview();
+}
+
+void ParameterOverview::ParameterGroupTreeClick(int position)
+{
+    if (m_building)
+        return;
+    const int state = m_tree->tree().stateAt(position);
+    if (state < 0)
+        return;
+    m_selectedNode = position;
+    setEditEnabled(true);
+    Update_Parameter_Table(state, false, state == kModifiedNodeState ? ovkModified : ovkPages);
+}
+
+void ParameterOverview::ParameterFocusedRecordChanged(const QString& prmNumCell)
+{
+    bool ok = false;
+    const int n = prmNumCell.trimmed().toInt(&ok);
+    m_selectedRow = (ok && n > 0) ? n : -1;
+}
+
+void ParameterOverview::ParameterCellDblClick(int parameterRow)
+{
+    // The double click focuses its row first.
+    m_selectedRow = parameterRow > 0 ? parameterRow : -1;
+    if (m_selectedRow < 1)
+        return;
+    openEditor(m_selectedRow, false);
+}
+
+void ParameterOverview::Edit_ParameterClick()
+{
+    if (m_selectedRow < 1) {
+        m_prompter.information(kSelectParameterText);
+        return;
+    }
+    openEditor(m_selectedRow, false);
+}
+
+bool ParameterOverview::openEditor(int parameterRow, bool highlight)
+{
+    const PRM_REC* r = m_project.parameters.row(parameterRow);
+    if (!r) {
+        m_prompter.information(kSelectParameterText);
+        return false;
+    }
+    if (r->ADVANCED >= 1 && !m_project.flags.FactoryMode) {
+        m_prompter.information(kFactoryAccessText);
+        return false;
+    }
+    if (r->MONITOR_ONLY) {
+        m_prompter.information(kReadOnlyParameterText);
+        return false;
+    }
+    if (runEditor)
+        runEditor(parameterRow, highlight);
+    Update_Parameter_Table(selectedGroup(), false, m_viewKind);
+    return true;
+}
+
+void ParameterOverview::MemorySettings1Click()
+{
+    Clear_drive_setting_overview();
+    Update_Parameter_Table(selectedGroup(), false, ovkPages);
+    if (m_tree->tree().childCount() > 1) {
+        selectNode(1);
+        ParameterGroupTreeClick(1);
+    }
+    if (showParameterScreen)
+        showParameterScreen();
+}
+
+void ParameterOverview::ModifiedParametersClick()
+{
+    const int last = m_tree->tree().lastPosition();
+    if (m_tree->rowCount(m_tree->index(0, 0)) > 0) {
+        selectNode(last);
+        ParameterGroupTreeClick(last);
+    }
+    Update_Parameter_Table(selectedGroup(), false, ovkModified);
+    if (showParameterScreen)
+        showParameterScreen();
+}
+
+void ParameterOverview::showPage(int page)
+{
+    if (page < 1 || page > kPageButtonCount)
+        return;
+    const int position = m_tree->tree().pagePosition[static_cast<std::size_t>(page - 1)];
+    if (position <= 0)
+        return;
+    selectNode(position);
+    ParameterGroupTreeClick(position);
+    if (showParameterScreen)
+        showParameterScreen();
+}
+
+void ParameterOverview::setSearchText(const QString& text)
+{
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    Q_EMIT searchTextChanged(text);
+}
+
+void ParameterOverview::searchTextEdited(const QString& text)
+{
+    setSearchText(text);
+    searchBoxEntered();
+}
+
+void ParameterOverview::searchBoxEntered()
+{
+    m_viewKind = ovkSearch;
+    Set_Filter_Overview(ovkSearch);
+}
+
+void ParameterOverview::searchBoxLeft() { Update_Parameter_Table(selectedGroup(), false, m_viewKind); }
+
+void ParameterOverview::applySearch(const QString& text)
+{
+    setSearchText(text);
+    searchBoxEntered();
+}
+
+} // namespace zrv
