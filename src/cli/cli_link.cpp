@@ -1,0 +1,325 @@
+#include "cli_link.h"
+
+#include "program_settings.h"
+#include "value_presentation.h"
+
+#include <QUrlQuery>
+#include <cmath>
+
+namespace zrv::cli {
+
+namespace {
+
+constexpr std::uint16_t kSerialDelayMs = 100, kSerialTimeoutMs = 500;
+constexpr std::uint16_t kTcpDelayMs = 100, kTcpTimeoutMs = 1000;
+
+bool hostPort(const QString& text, QString& host, std::uint16_t& port, QString* error)
+{
+    QString h, p;
+    if (text.startsWith(u'[')) {
+        const qsizetype close = text.indexOf(QLatin1String("]:"));
+        if (close < 0) {
+            *error = QStringLiteral("\"%1\" is not HOST:PORT").arg(text);
+            return false;
+        }
+        h = text.mid(1, close - 1);
+        p = text.mid(close + 2);
+    } else {
+        const qsizetype colon = text.lastIndexOf(u':');
+        if (colon <= 0) {
+            *error = QStringLiteral("\"%1\" is not HOST:PORT").arg(text);
+            return false;
+        }
+        h = text.left(colon);
+        p = text.mid(colon + 1);
+    }
+    bool ok = false;
+    const uint v = p.toUInt(&ok);
+    if (!ok || v < 1 || v > 65535) {
+        *error = QStringLiteral("port \"%1\" is not 1..65535").arg(p);
+        return false;
+    }
+    host = h;
+    port = static_cast<std::uint16_t>(v);
+    return true;
+}
+
+void setDelays(TVexModbus_Settings& s, std::uint16_t delay, std::uint16_t timeout)
+{
+    s.Delay.BetweenCommands = delay;
+    s.Timeout.Response = timeout;
+    s.Delay.TransientError = static_cast<std::uint16_t>(std::min<int>(2 * timeout, 65535));
+}
+
+// A whole number option within low..high.
+bool numberOption(CliContext& c, const QString& name, int low, int high, std::optional<int>& out)
+{
+    QString v;
+    if (!takeOption(c.args, name, &v))
+        return true;
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    if (!ok || n < low || n > high) {
+        c.err << "zrv-cli: " << name << " \"" << v << "\" is not " << low << ".." << high << "\n";
+        return false;
+    }
+    out = n;
+    return true;
+}
+
+// The windows' answers on the console: nothing to show, no selection window to offer.
+class CliTransferHooks : public TransferHooks {
+public:
+    explicit CliTransferHooks(Project& project) : m_project(project) {}
+    void refreshDependentValues() override
+    {
+        UpdateMotorFlaLimits(m_project.parameters, m_project.state.ControlModeColumn);
+    }
+
+private:
+    Project& m_project;
+};
+
+} // namespace
+
+std::optional<LinkUrl> parseLinkUrl(const QString& url, QString* error)
+{
+    LinkUrl out;
+    TVexModbus_Settings& s = out.settings;
+    s.Clear();
+    QString err;
+    auto fail = [&](const QString& text) -> std::optional<LinkUrl> {
+        if (error)
+            *error = QStringLiteral("--link \"%1\": %2").arg(url, text);
+        return std::nullopt;
+    };
+    if (url.startsWith(QLatin1String("tcp://")) || url.startsWith(QLatin1String("rtu-tcp://"))) {
+        const bool rtu = url.startsWith(QLatin1String("rtu-tcp://"));
+        QString host;
+        std::uint16_t port = 0;
+        if (!hostPort(url.mid(rtu ? 10 : 6), host, port, &err))
+            return fail(err);
+        s.Medium = rtu ? vmmTcpIp : vmmModbusTcp;
+        s.TcpHost = host;
+        s.TcpPort = port;
+        setDelays(s, kTcpDelayMs, kTcpTimeoutMs);
+        out.identifier = 4;
+        return out;
+    }
+    if (url.startsWith(QLatin1String("serial:"))) {
+        const QString rest = url.mid(7);
+        const qsizetype q = rest.indexOf(u'?');
+        const QString device = q < 0 ? rest : rest.left(q);
+        if (device.isEmpty())
+            return fail(QStringLiteral("no serial device"));
+        s.Medium = vmmModbusRtu;
+        s.SerialDevice = device;
+        s.SerialBaud = 9600;
+        s.SerialParity = mspNone;
+        s.SerialStopBits = msbOne;
+        QString iface = QStringLiteral("rs232");
+        const QUrlQuery query(q < 0 ? QString() : rest.mid(q + 1));
+        for (const auto& [key, value] : query.queryItems()) {
+            if (key == QLatin1String("baud")) {
+                bool ok = false;
+                const uint b = value.toUInt(&ok);
+                if (!ok || b < 50 || b > 4000000)
+                    return fail(QStringLiteral("baud \"%1\" is not a baud rate").arg(value));
+                s.SerialBaud = b;
+            } else if (key == QLatin1String("parity")) {
+                const QString v = value.toLower();
+                if (v == QLatin1String("none"))
+                    s.SerialParity = mspNone;
+                else if (v == QLatin1String("odd"))
+                    s.SerialParity = mspOdd;
+                else if (v == QLatin1String("even"))
+                    s.SerialParity = mspEven;
+                else if (v == QLatin1String("mark"))
+                    s.SerialParity = mspMark;
+                else if (v == QLatin1String("space"))
+                    s.SerialParity = mspSpace;
+                else
+                    return fail(QStringLiteral("parity \"%1\" is not none, odd, even, mark or space").arg(value));
+            } else if (key == QLatin1String("stop")) {
+                if (value == QLatin1String("1"))
+                    s.SerialStopBits = msbOne;
+                else if (value == QLatin1String("2"))
+                    s.SerialStopBits = msbTwo;
+                else
+                    return fail(QStringLiteral("stop \"%1\" is not 1 or 2").arg(value));
+            } else if (key == QLatin1String("if")) {
+                iface = value.toLower();
+                if (iface != QLatin1String("rs232") && iface != QLatin1String("rs485"))
+                    return fail(QStringLiteral("if \"%1\" is not rs232 or rs485").arg(value));
+            } else if (key == QLatin1String("echo")) {
+                if (value != QLatin1String("0") && value != QLatin1String("1"))
+                    return fail(QStringLiteral("echo \"%1\" is not 0 or 1").arg(value));
+                s.SerialEcho = value == QLatin1String("1");
+            } else {
+                return fail(QStringLiteral("unknown setting \"%1\"").arg(key));
+            }
+        }
+        // As the setup window's links: the RS232 link inverts the check word, the RS485 link
+        // drives the line direction with RTS.
+        if (iface == QLatin1String("rs232")) {
+            s.Options = s.Options.with(vmoInvertErrorCheck);
+            s.SerialInterface = msiRs232;
+            out.identifier = 1;
+        } else {
+            s.SerialInterface = msiRs485;
+            out.identifier = 3;
+        }
+        setDelays(s, kSerialDelayMs, kSerialTimeoutMs);
+        return out;
+    }
+    return fail(QStringLiteral("not tcp://HOST:PORT, rtu-tcp://HOST:PORT or serial:DEVICE?..."));
+}
+
+// ---- console error window and progress --------------------------------------------------------
+
+TVexModbus_ErrorEventAction ConsoleErrorHandler::communicationError(const QString& text, bool allowIgnore)
+{
+    ++m_errors;
+    const bool ignore = m_ignore && allowIgnore;
+    m_err << "communication error: " << ConsolePrompter::consoleText(text) << (ignore ? " (ignored)" : " (aborted)")
+          << "\n";
+    m_err.flush();
+    return ignore ? meaIgnore : meaAbort;
+}
+
+void ConsoleProgress::showProgress(const QString& label, int steps)
+{
+    m_label = label;
+    m_steps = std::max(1, steps);
+    m_lastTenth = -1;
+    m_shown = true;
+    setBar(0);
+}
+
+void ConsoleProgress::setBar(int step)
+{
+    if (!m_shown)
+        return;
+    const int percent = static_cast<int>(std::lround(std::clamp(step, 0, m_steps) * 100.0 / m_steps));
+    if (percent / 10 == m_lastTenth)
+        return;
+    m_lastTenth = percent / 10;
+    m_err << m_label << ": " << percent << " %\n";
+    m_err.flush();
+}
+
+void ConsoleProgress::hideProgress() { m_shown = false; }
+
+// ---- the session ------------------------------------------------------------------------------
+
+CliSession::CliSession(CliContext& context) : m_c(context) {}
+
+CliSession::~CliSession()
+{
+    if (m_link)
+        m_link->Close_Communications();
+}
+
+bool CliSession::parseOptions()
+{
+    m_yes = takeFlag(m_c.args, QStringLiteral("--yes"));
+    m_ignoreErrors = takeFlag(m_c.args, QStringLiteral("--ignore-errors"));
+    takeOption(m_c.args, QStringLiteral("--link"), &m_url);
+    std::optional<int> node;
+    if (!numberOption(m_c, QStringLiteral("--node"), 1, 254, node)
+        || !numberOption(m_c, QStringLiteral("--delay"), 0, 65535, m_delay)
+        || !numberOption(m_c, QStringLiteral("--timeout"), 1, 65535, m_timeout)
+        || !numberOption(m_c, QStringLiteral("--attempts"), 1, 255, m_attempts)
+        || !numberOption(m_c, QStringLiteral("--retry-pause"), 0, 65535, m_retryPause))
+        return false;
+    m_node = node.value_or(-1);
+
+    ProgramFlags flags = ReadProgramSettings();
+    m_project = std::make_unique<Project>(flags);
+    m_project->applyFlags(flags);
+    m_prompter = std::make_unique<ConsolePrompter>(m_c.err, m_yes);
+    m_errors = std::make_unique<ConsoleErrorHandler>(m_c.err, m_ignoreErrors);
+    m_progress = std::make_unique<ConsoleProgress>(m_c.err);
+    m_link = std::make_unique<TSerialSetup>(*m_project, *m_prompter);
+    m_link->link().setErrorHandler(m_errors.get());
+    m_selection = std::make_unique<ModelSelection>(*m_project, *m_prompter, *m_link);
+    m_selection->FormCreate();
+    m_transfer = std::make_unique<ParameterTransfer>(*m_link, *m_selection);
+    m_transfer->setProgress(m_progress.get());
+    m_transfer->setLimitSource([](const ParameterTable& t, int row, int column) {
+        return std::make_pair(ParameterMinimum(t, row, column), ParameterMaximum(t, row, column));
+    });
+    m_transfer->setDependentRefresh([this] {
+        UpdateMotorFlaLimits(m_project->parameters, m_project->state.ControlModeColumn);
+    });
+    m_hooks = std::make_unique<CliTransferHooks>(*m_project);
+    m_commands = std::make_unique<TransferCommands>(*m_transfer, *m_hooks);
+    return true;
+}
+
+bool CliSession::open()
+{
+    TVexModbus_Settings settings;
+    int identifier = 0;
+    if (!m_url.isEmpty()) {
+        QString error;
+        const auto url = parseLinkUrl(m_url, &error);
+        if (!url) {
+            m_c.err << "zrv-cli: " << error << "\n";
+            return false;
+        }
+        settings = url->settings;
+        identifier = url->identifier;
+        m_description = m_url;
+    } else {
+        m_link->LoadStoredSettings();
+        settings = ModbusSettingsOfFields(m_link->fields());
+        identifier = m_link->fields().selectedIdentifier();
+        m_description = QStringLiteral("the saved communication settings (%1)")
+                            .arg(isTcpMedium(settings.Medium)
+                                     ? settings.GetTcpHost() + u':' + QString::number(settings.TcpPort)
+                                     : settings.serialDevicePath());
+    }
+    // The command names its node: the link counts as a single link, never asking for a scan.
+    if (identifier > 10)
+        identifier -= 10;
+    if (m_delay)
+        settings.Delay.BetweenCommands = static_cast<std::uint16_t>(*m_delay);
+    if (m_timeout) {
+        settings.Timeout.Response = static_cast<std::uint16_t>(*m_timeout);
+        settings.Delay.TransientError = static_cast<std::uint16_t>(std::min(2 * *m_timeout, 65535));
+    }
+    if (m_retryPause)
+        settings.Delay.TransientError = static_cast<std::uint16_t>(*m_retryPause);
+    if (m_attempts)
+        settings.MaxAttempts = static_cast<std::uint8_t>(*m_attempts);
+    if (m_node > 0)
+        m_link->setNodeAddress(static_cast<std::uint8_t>(m_node));
+
+    if (!m_link->OpenDirect(settings, identifier, true)) {
+        const QString why = m_link->client().LastOpenError();
+        m_c.err << "zrv-cli: cannot open " << m_description << (why.isEmpty() ? QString() : QStringLiteral(": ") + why)
+                << "\n";
+        return false;
+    }
+    const QString warning = m_link->client().LastOpenWarning();
+    if (!warning.isEmpty())
+        m_c.err << "zrv-cli: " << warning << "\n";
+    m_c.err << "link: " << m_description << ", node " << m_link->NodeAddress() << "\n";
+    m_c.err.flush();
+    return true;
+}
+
+int CliSession::fail(const QString& command, int code)
+{
+    if (m_prompter && m_prompter->refused())
+        m_c.err << "zrv-cli " << command << ": stopped at \"" << ConsolePrompter::consoleText(m_prompter->refusedText())
+                << "\", answered no (--yes answers yes)\n";
+    else
+        m_c.err << "zrv-cli " << command << ": failed\n";
+    m_c.out.flush();
+    m_c.err.flush();
+    return code;
+}
+
+} // namespace zrv::cli

@@ -1,0 +1,247 @@
+#include "network_scan.h"
+
+#include "busy_counter.h"
+#include "firmware_table.h"
+#include "program_settings.h"
+#include "transport.h"
+
+#include <QThread>
+#include <algorithm>
+
+namespace zrv {
+
+QString NodeItemText(int address, const QString& name) { return NodeAddressText(address) + QStringLiteral(" : ") + name; }
+
+QString NodeFirmwareItemText(int address, int versionHundredths)
+{
+    return NodeAddressText(address) + QStringLiteral(": Firmware: ") + NodeVersionText(versionHundredths);
+}
+
+QString NodeListLine(int address, int versionHundredths)
+{
+    return QStringLiteral("Node ") + NodeAddressText(address) + QStringLiteral(": Firmware: ")
+        + NodeVersionText(versionHundredths);
+}
+
+namespace {
+void processEvents()
+{
+    if (const EventPump pump = defaultEventPump())
+        pump();
+}
+} // namespace
+
+// ---- the scan ---------------------------------------------------------------------------------
+
+NetworkScan::~NetworkScan()
+{
+    if (m_busyRaised)
+        BusyCounter::lower();
+}
+
+void NetworkScan::notify()
+{
+    if (changed)
+        changed();
+}
+
+void NetworkScan::FormShow()
+{
+    if (!m_busyRaised) {
+        BusyCounter::raise();
+        m_busyRaised = true;
+    }
+    m_maximum = std::clamp(m_link.project().flags.NodesToScan, 1, kMaxNetworkNodes);
+    m_found = 0;
+    m_address = 0;
+    m_progress = 0;
+    m_lines.clear();
+    m_cancel.store(false);
+    notify();
+}
+
+void NetworkScan::FormClose()
+{
+    if (m_busyRaised) {
+        BusyCounter::lower();
+        m_busyRaised = false;
+    }
+}
+
+void NetworkScan::CancelClick()
+{
+    m_cancel.store(true);
+    if (closeWindow)
+        closeWindow();
+}
+
+bool NetworkScan::Run()
+{
+    Project& project = m_link.project();
+    m_maximum = std::clamp(project.flags.NodesToScan, 1, kMaxNetworkNodes);
+    m_progress = 0;
+    NetworkNodeTable& nodes = m_link.NetworkNodes();
+    nodes.Clear();
+    m_address = 0;
+    NetworkSelectorTree& tree = m_link.NetworkSelector();
+    tree.clear();
+    tree.rootText = kNetworkRootText;
+    tree.rootExpanded = false; // an item without children cannot show expanded
+    notify();
+
+    const QString name = project.models.modelDisplayName(0);
+    for (int a = 1; a <= m_maximum; ++a) {
+        processEvents();
+        if (m_cancel.load()) {
+            m_progress = 0;
+            notify();
+            return false;
+        }
+        m_address = a;
+        m_progress = a;
+        notify();
+        fixed_t value = 0;
+        if (!m_link.link().ReadDependencyValue(static_cast<std::uint8_t>(a), deiFirmwareRev, value, &m_cancel,
+                                               vmoAutoIgnoreError))
+            continue;
+        const int code = static_cast<int>(Fixed(value).wholePart());
+        const int version = DecodeFirmwareCode(code).versionHundredths;
+        m_link.setNetworkScanned(true);
+        STAT_REC* entry = nodes.node(a);
+        entry->NODE_ID = true;
+        entry->SREV = version;
+        entry->STR1 = name;
+        NetworkSelectorNode item;
+        item.text = NodeItemText(a, name);
+        const QString at = NodeAddressText(a);
+        item.children = {at + QStringLiteral(": Parameters"), at + QStringLiteral(": Monitor Panel"),
+                         at + QStringLiteral(": Trend Recorder"), at + QStringLiteral(": Diagnostics"),
+                         NodeFirmwareItemText(a, version)};
+        tree.nodes.push_back(item);
+        ++m_found;
+        m_lines << NodeListLine(a, version);
+        if (nodeFound)
+            nodeFound(a, version);
+        notify();
+    }
+    m_progress = 0;
+    tree.rootExpanded = true;
+    notify();
+    if (closeWindow)
+        closeWindow();
+    return true;
+}
+
+void ScanNetworkClick(TSerialSetup& link, const std::function<void()>& showScanWindow)
+{
+    if (link.IsModbusTcp())
+        link.ReopenForScan();
+    while (link.HeartbeatReading) {
+        processEvents();
+        QThread::msleep(1);
+    }
+    link.ScanRunning = true;
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{link.ScanRunning};
+    if (showScanWindow)
+        showScanWindow();
+}
+
+int RunNetworkScan(TSerialSetup& link, NetworkScan& scan)
+{
+    ScanNetworkClick(link, [&] {
+        scan.FormShow();
+        scan.Run();
+        scan.FormClose();
+    });
+    return scan.nodesFound();
+}
+
+// ---- "Go!" ------------------------------------------------------------------------------------
+
+NetworkAction NetworkActionOfItem(const QString& itemText)
+{
+    const struct {
+        const char* text;
+        NetworkAction action;
+    } actions[] = {{": Parameters", NetworkAction::Parameters},
+                   {": Monitor Panel", NetworkAction::MonitorPanel},
+                   {": Trend Recorder", NetworkAction::TrendRecorder},
+                   {": Diagnostics", NetworkAction::Diagnostics}};
+    for (const auto& a : actions)
+        if (itemText.contains(QLatin1String(a.text), Qt::CaseInsensitive))
+            return a.action;
+    return NetworkAction::None;
+}
+
+NetworkAction GoNetworkClick(TSerialSetup& link, const QString& selectorText, const QString& selectedItemText)
+{
+    if (selectorText.isEmpty() || selectedItemText.isEmpty())
+        return NetworkAction::None;
+    const NetworkAction action = NetworkActionOfItem(selectedItemText);
+    if (action == NetworkAction::None)
+        return action;
+    const int node = NodeAddressOfItem(selectedItemText);
+    if (node < 1 || node > kMaxNetworkNodes)
+        return NetworkAction::None;
+    link.setNodeAddress(static_cast<std::uint8_t>(node));
+    return action;
+}
+
+// ---- the network tree -------------------------------------------------------------------------
+
+void NetworkTree::beginPick()
+{
+    m_picked = -1;
+    m_pickMode = true;
+    m_caption = netmsg::PickCaption;
+}
+
+void NetworkTree::beginView() { m_pickMode = false; }
+
+void NetworkTree::FormShow()
+{
+    if (!m_pickMode)
+        m_caption = netmsg::TreeCaption;
+    m_tree.clear();
+    m_tree.rootText = kNetworkRootText;
+    const NetworkNodeTable& nodes = m_link.NetworkNodes();
+    for (int a : nodes.presentAddresses()) {
+        const STAT_REC* n = nodes.node(a);
+        m_tree.nodes.push_back({NodeItemText(a, n->STR1), {NodeFirmwareItemText(a, n->SREV)}});
+    }
+    m_tree.rootExpanded = true;
+}
+
+void NetworkTree::MouseDown(const QString* itemText, bool itemSelected)
+{
+    m_picked = -1;
+    if (!m_pickMode || !itemSelected || !itemText)
+        return;
+    if (itemText->contains(QLatin1String(" ZRV"), Qt::CaseInsensitive)
+        || itemText->contains(QLatin1String(": Firmware: "), Qt::CaseInsensitive))
+        m_picked = NodeAddressOfItem(*itemText);
+}
+
+bool NetworkTree::SelectNodeClick()
+{
+    if (m_picked <= 0) {
+        m_prompter.information(netmsg::SelectNodeFirst);
+        return false;
+    }
+    return true;
+}
+
+// ---- the scan-results window ------------------------------------------------------------------
+
+void ScanResultsWindow::CloseClick()
+{
+    TReg reg = m_iniFile.isEmpty() ? TReg(kSetupKeyPath) : TReg(kSetupKeyPath, m_iniFile);
+    const ProgramSettingDescriptor* d = FindProgramSetting(QStringLiteral("L12"));
+    reg.WriteBoolean(kProgramSettingsSection, d ? d->setting.KeyName : QStringLiteral("L12"), !hideDialog);
+    m_flags.ShowScanResults = !hideDialog;
+}
+
+} // namespace zrv
