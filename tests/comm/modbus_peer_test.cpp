@@ -234,7 +234,7 @@ TEST(SerialPort, MissingDeviceFailsToOpenWithItsName)
 
 #define REQUIRE_SIM()                                                                    \
     if (SimProcess::binary().isEmpty())                                                  \
-        GTEST_SKIP() << "zrv-sim is not built (ZRV_BIN_DIR)";
+        GTEST_SKIP() << "zrv-sim is not built (looked in ZRV_BIN_DIR or beside the test)";
 
 class SimTest : public ::testing::Test {
 protected:

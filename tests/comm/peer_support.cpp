@@ -1,5 +1,6 @@
 #include "peer_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -223,9 +224,8 @@ PtyPair::~PtyPair()
 
 QString SimProcess::binary()
 {
-    const QString dir = qEnvironmentVariable("ZRV_BIN_DIR");
-    if (dir.isEmpty())
-        return {};
+    // The test binaries land beside the programs; ZRV_BIN_DIR names that folder when set.
+    const QString dir = qEnvironmentVariable("ZRV_BIN_DIR", QCoreApplication::applicationDirPath());
     const QString path = dir + QStringLiteral("/zrv-sim");
     return QFileInfo(path).isExecutable() ? path : QString();
 }
