@@ -165,11 +165,11 @@ std::vector<int> ParameterTransfer::WriteList(int first, int last, int column) c
     return rows;
 }
 
-std::vector<TransferBlock> ParameterTransfer::Blocks(const ParameterTable& table, const std::vector<int>& rows)
+std::vector<TransferBlock> ParameterTransfer::Blocks(const std::vector<std::uint16_t>& registers)
 {
     std::vector<TransferBlock> blocks;
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        const std::uint16_t address = table.row(rows[static_cast<std::size_t>(i)])->PRMADDR;
+    for (int i = 0; i < static_cast<int>(registers.size()); ++i) {
+        const std::uint16_t address = registers[static_cast<std::size_t>(i)];
         if (!blocks.empty()) {
             TransferBlock& b = blocks.back();
             if (b.count < kMaxBlockRegisters && address == b.firstRegister + b.count) {
@@ -180,6 +180,15 @@ std::vector<TransferBlock> ParameterTransfer::Blocks(const ParameterTable& table
         blocks.push_back({i, 1, address});
     }
     return blocks;
+}
+
+std::vector<TransferBlock> ParameterTransfer::Blocks(const ParameterTable& table, const std::vector<int>& rows)
+{
+    std::vector<std::uint16_t> registers;
+    registers.reserve(rows.size());
+    for (int row : rows)
+        registers.push_back(table.row(row)->PRMADDR);
+    return Blocks(registers);
 }
 
 QString ParameterTransfer::CheckReadValue(int row, std::uint16_t word) const

@@ -130,6 +130,8 @@ public:
     // Rows written in first..last: offered for editing in the control mode, and the same menu rule.
     std::vector<int> WriteList(int first, int last, int column) const;
     static std::vector<TransferBlock> Blocks(const ParameterTable& table, const std::vector<int>& rows);
+    // The same on the registers of the list's entries.
+    static std::vector<TransferBlock> Blocks(const std::vector<std::uint16_t>& registers);
 
     // ---- operations ---------------------------------------------------------------------------
     bool ReadAllParameters(int column);
