@@ -5,6 +5,7 @@
 #include "file_view.h"
 #include "help_viewer.h"
 #include "led_lamp.h"
+#include "overview_view.h"
 #include "ribbon.h"
 
 #include <QAction>
@@ -170,6 +171,7 @@ TMainForm::TMainForm(Project& project, Prompter& prompter, QWidget* parent, cons
 
     buildStatusStrip();
     applyCaptionTemplates();
+    installParameterOverview(*this); // the Parameters screen, its commands and the Visual screen's buttons
     setOnlineButtonState(m_project.state.Online);
     m_project.onRebuilt = [this] {
         setWindowTitle(kProgramTitle);

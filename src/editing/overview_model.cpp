@@ -323,6 +323,7 @@ void ParameterOverview::catalogueRebuilt()
     Initialize_parameter_tree();
     m_selectedRow = 0;
     m_building = false;
+    setEditEnabled(true); // the first page is selected as if clicked
     // The tree is back on the first page, so the modified view gives way to it.
     const int kind = m_viewKind == ovkModified ? ovkPages : m_viewKind;
     Update_Parameter_Table(selectedGroup(), true, kind);

@@ -127,6 +127,8 @@ void PageEditor::FillControls(int row, bool highlight)
         EditorControl c;
         c.Index = n;
         c.title = r->Title;
+        c.parameterId = r->PARAMETER_ID;
+        c.address = RegisterAddressText(r->PRMADDR);
         c.highlighted = highlight;
         m_writeTag = n;
         if (IsEditBoxClass(r->EDIT_TYPE)) {

@@ -49,6 +49,8 @@ struct EditorControl {
     QString Name;      // "Edt_12" / "Cmb_12"
     QString UnitsName; // "Ext_12" (edit boxes)
     QString title;
+    QString parameterId; // "F001"
+    QString address;     // "1001 (03E9h)"
     bool highlighted = false; // the title in red (opened from the configuration window)
     QString units;     // the units label
     int unitsTag = 0;  // ENGINEERING of the row

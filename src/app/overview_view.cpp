@@ -1,0 +1,343 @@
+#include "overview_view.h"
+
+#include "config_dialog.h"
+#include "main_window.h"
+#include "page_editor_dialog.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace zrv {
+
+namespace {
+const char* const kStyle = R"(
+#OverviewPane { background: white; }
+#OverviewTreeTitle { color: #1f4e79; font-weight: bold; padding: 8px 10px 6px 10px; background: #eef2f6;
+  border-bottom: 1px solid #d5dde6; }
+#OverviewCaption { color: #1f4e79; font-size: 13pt; font-weight: bold; }
+#OverviewCount { color: #5d6d7e; }
+#OverviewHeader { background: #f7f9fb; border-bottom: 1px solid #d5dde6; }
+#ParameterGroupTree { border: none; background: #fbfcfd; }
+#ParameterGroupTree::item { padding: 4px 2px; }
+#ParameterGroupTree::item:selected { background: #dbe8f5; color: #1f4e79; }
+#ParameterGrid { border: none; gridline-color: #e3e8ee; selection-background-color: #cfe0f3;
+  selection-color: #1b2631; alternate-background-color: #f6f8fa; }
+#ParameterGrid QHeaderView::section { background: #eef2f6; color: #2c3e50; font-weight: bold; padding: 5px 6px;
+  border: none; border-right: 1px solid #d5dde6; border-bottom: 1px solid #c5d0db; }
+#OverviewSearch { padding: 3px 6px; border: 1px solid #b8c4d0; border-radius: 3px; background: white; }
+#OverviewSearch:focus { border-color: #2c6aa3; }
+)";
+
+QColor argb(std::uint32_t v) { return QColor::fromRgba(v); }
+} // namespace
+
+// =============================================================================================
+void OverviewCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const auto style = static_cast<OverviewCellStyle>(index.data(OverviewModel::CellStyleRole).toInt());
+    const CellColours colours = OverviewCellColours(style);
+    if (colours.background) {
+        option->backgroundBrush = argb(colours.background);
+        // A selected row keeps the colour of its marked cells, a shade darker.
+        option->palette.setColor(QPalette::Highlight, argb(colours.background).darker(112));
+    }
+    if (colours.foreground) {
+        option->palette.setColor(QPalette::Text, argb(colours.foreground));
+        option->palette.setColor(QPalette::HighlightedText, argb(colours.foreground));
+    }
+    if (index.column() == ocModifiedPrmDef) {
+        const bool modified = index.data().toString() == QLatin1String("1");
+        option->text = modified ? QStringLiteral("Yes") : QString();
+        if (modified) {
+            option->palette.setColor(QPalette::Text, QColor(0xd0, 0x31, 0x2d));
+            option->font.setBold(true);
+        }
+    }
+}
+
+// =============================================================================================
+OverviewView::OverviewView(Project& project, Prompter& prompter, QWidget* parent)
+    : QWidget(parent), m_project(project), m_prompter(prompter), m_editor(project, prompter),
+      m_config(project, prompter)
+{
+    setObjectName(QStringLiteral("ParameterOverview"));
+    setStyleSheet(QString::fromLatin1(kStyle));
+    m_logic = new ParameterOverview(project, prompter, this);
+    m_editorDialog = new PageEditorDialog(m_editor, this);
+    m_configDialog = new ConfigDialog(this);
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("OverviewSplitter"));
+    splitter->setChildrenCollapsible(false);
+    outer->addWidget(splitter);
+
+    // Left: the page tree.
+    auto* left = new QWidget(splitter);
+    left->setObjectName(QStringLiteral("OverviewPane"));
+    auto* lv = new QVBoxLayout(left);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(0);
+    auto* treeTitle = new QLabel(QStringLiteral("Parameter Pages"), left);
+    treeTitle->setObjectName(QStringLiteral("OverviewTreeTitle"));
+    lv->addWidget(treeTitle);
+    m_tree = new QTreeView(left);
+    m_tree->setObjectName(QStringLiteral("ParameterGroupTree"));
+    m_tree->setModel(m_logic->tree());
+    m_tree->setHeaderHidden(true);
+    m_tree->setUniformRowHeights(true);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->setIndentation(16);
+    lv->addWidget(m_tree, 1);
+    left->setMinimumWidth(260);
+
+    // Right: caption, search box, "&Edit", the grid.
+    auto* right = new QWidget(splitter);
+    right->setObjectName(QStringLiteral("OverviewPane"));
+    auto* rv = new QVBoxLayout(right);
+    rv->setContentsMargins(0, 0, 0, 0);
+    rv->setSpacing(0);
+    auto* header = new QWidget(right);
+    header->setObjectName(QStringLiteral("OverviewHeader"));
+    auto* hh = new QHBoxLayout(header);
+    hh->setContentsMargins(12, 8, 10, 8);
+    hh->setSpacing(10);
+    m_caption = new QLabel(header);
+    m_caption->setObjectName(QStringLiteral("OverviewCaption"));
+    m_count = new QLabel(header);
+    m_count->setObjectName(QStringLiteral("OverviewCount"));
+    hh->addWidget(m_caption);
+    hh->addWidget(m_count, 0, Qt::AlignBottom);
+    hh->addStretch(1);
+    m_search = new QLineEdit(header);
+    m_search->setObjectName(QStringLiteral("OverviewSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search parameters"));
+    m_search->setToolTip(QStringLiteral("Shows the parameters whose number, name, value or description contain the text"));
+    m_search->addAction(QIcon(QStringLiteral(":/icons/search.svg")), QLineEdit::LeadingPosition);
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumWidth(300);
+    // "#" and "_" are the filter's wildcards in the stored search texts; they cannot be typed.
+    m_search->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^#_]*")), m_search));
+    m_search->installEventFilter(this);
+    hh->addWidget(m_search);
+    m_edit = new QPushButton(QIcon(QStringLiteral(":/icons/properties.svg")), QStringLiteral("&Edit"), header);
+    m_edit->setObjectName(QStringLiteral("Edit_Parameter"));
+    m_edit->setToolTip(QStringLiteral("Edit the selected parameter"));
+    m_edit->setMinimumWidth(90);
+    hh->addWidget(m_edit);
+    rv->addWidget(header);
+
+    m_grid = new QTableView(right);
+    m_grid->setObjectName(QStringLiteral("ParameterGrid"));
+    m_grid->setModel(m_logic->proxy());
+    m_grid->setItemDelegate(new OverviewCellDelegate(m_grid));
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setAlternatingRowColors(true);
+    m_grid->setWordWrap(false);
+    m_grid->setShowGrid(true);
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 10);
+    m_grid->horizontalHeader()->setHighlightSections(false);
+    m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_grid->horizontalHeader()->setMinimumSectionSize(40);
+    for (int c = 0; c < ocColumnCount; ++c)
+        m_grid->setColumnHidden(c, OverviewColumnInfoOf(c).hidden || OverviewColumnInfoOf(c).starterColumn);
+    m_grid->installEventFilter(this);
+    rv->addWidget(m_grid, 1);
+
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({290, 1200});
+
+    // ---- the logic's hooks and signals ----
+    m_logic->runEditor = [this](int row, bool highlight) { runEditor(row, highlight); };
+    m_logic->waitCursor = [](bool on) {
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    connect(m_logic, &ParameterOverview::treeNodeSelected, this, &OverviewView::selectTreeNode);
+    connect(m_logic, &ParameterOverview::starterColumnsChanged, this, &OverviewView::applyStarterColumns);
+    connect(m_logic, &ParameterOverview::viewChanged, this, &OverviewView::updateCaption);
+    connect(m_logic, &ParameterOverview::editEnabledChanged, m_edit, &QWidget::setEnabled);
+    connect(m_logic, &ParameterOverview::searchTextChanged, this, [this](const QString& text) {
+        if (m_search->text() != text)
+            m_search->setText(text);
+    });
+    connect(m_logic->tree(), &QAbstractItemModel::modelReset, m_tree, &QTreeView::expandAll);
+    connect(m_logic->model(), &QAbstractItemModel::modelReset, this, [this] {
+        m_starterColumnsSized = false;
+        applyStarterColumns(m_logic->starterColumnsShown());
+    });
+
+    // ---- the widgets' events ----
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
+        if (!m_selectingNode && i.isValid())
+            m_logic->ParameterGroupTreeClick(m_logic->tree()->positionOf(i));
+    });
+    connect(m_tree, &QTreeView::clicked, this, [this](const QModelIndex& i) {
+        m_logic->ParameterGroupTreeClick(m_logic->tree()->positionOf(i));
+    });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& i) {
+        m_logic->ParameterFocusedRecordChanged(i.isValid() ? i.sibling(i.row(), ocPrmNum).data().toString() : QString());
+    });
+    connect(m_grid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+        m_logic->ParameterCellDblClick(i.data(OverviewModel::RowNumberRole).toInt());
+    });
+    connect(m_edit, &QPushButton::clicked, m_logic, &ParameterOverview::Edit_ParameterClick);
+    connect(m_search, &QLineEdit::textEdited, m_logic, &ParameterOverview::searchTextEdited);
+
+    m_config.showWindow = [this](const ConfigWindowTexts& texts) { return m_configDialog->showTexts(texts); };
+    m_config.openEditor = [this](int row, bool highlight) { return m_logic->openEditor(row, highlight); };
+
+    m_logic->catalogueRebuilt();
+    m_edit->setEnabled(m_logic->editEnabled());
+}
+
+OverviewView::~OverviewView()
+{
+    // The dialogs hold hooks into the editor, which goes before the child widgets do.
+    m_editor.changed = nullptr;
+    m_editor.closeWindow = nullptr;
+    m_editor.printPage = nullptr;
+}
+
+void OverviewView::selectTreeNode(int position)
+{
+    m_selectingNode = true;
+    const QModelIndex i = m_logic->tree()->nodeAt(position);
+    m_tree->expand(m_logic->tree()->nodeAt(0));
+    m_tree->setCurrentIndex(i);
+    m_selectingNode = false;
+}
+
+void OverviewView::applyStarterColumns(bool shown)
+{
+    m_grid->setColumnHidden(ocDriveSetting, !shown);
+    m_grid->setColumnHidden(ocDescription2, !shown);
+    if (m_starterColumnsSized && m_grid->horizontalHeader()->count() == ocColumnCount)
+        return;
+    // Widths from the longest text of each column over every row, so that paging never makes the
+    // grid jump; the parameter titles take what is left.
+    const OverviewTable& table = m_logic->model()->table();
+    const QFontMetrics fm(m_grid->font());
+    QFont bold = m_grid->font();
+    bold.setBold(true);
+    const QFontMetrics fmBold(bold);
+    for (int c = 0; c < ocColumnCount; ++c) {
+        if (m_grid->isColumnHidden(c) && c != ocDriveSetting && c != ocDescription2)
+            continue;
+        int width = fmBold.horizontalAdvance(OverviewColumnInfoOf(c).caption) + 28;
+        if (c == ocModifiedPrmDef) {
+            width = std::max(width, fmBold.horizontalAdvance(QStringLiteral("Yes")) + 24);
+        } else {
+            for (const OverviewRow& r : table.rows())
+                width = std::max(width, fm.horizontalAdvance(r.cell(c)) + 22);
+        }
+        const int cap = (c == ocTitle) ? 460 : (c == ocDescription || c == ocDescription2) ? 300 : 220;
+        m_grid->setColumnWidth(c, std::min(width, cap));
+    }
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_starterColumnsSized = !table.empty();
+}
+
+void OverviewView::updateCaption()
+{
+    m_caption->setText(m_logic->viewCaption());
+    const int n = m_logic->proxy()->rowCount();
+    m_count->setText(n == 1 ? QStringLiteral("1 parameter") : QStringLiteral("%1 parameters").arg(n));
+}
+
+void OverviewView::runEditor(int row, bool highlight)
+{
+    m_editorDialog->editParameter(row, highlight);
+}
+
+void OverviewView::showMotorFlaSetting(const QString& senderCaption)
+{
+    m_config.ShowDlg1(1, senderCaption, MotorFlaLinkTable(), kConfigAlternateName);
+}
+
+void OverviewView::focusTree() { m_tree->setFocus(); }
+
+bool OverviewView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_search) {
+        if (event->type() == QEvent::FocusIn) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                m_logic->searchBoxEntered();
+        } else if (event->type() == QEvent::FocusOut) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                m_logic->searchBoxLeft();
+        }
+    } else if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_logic->Edit_ParameterClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// =============================================================================================
+OverviewView* installParameterOverview(TMainForm& w)
+{
+    auto* view = new OverviewView(w.project(), w.prompter(), w.parametersScreen());
+    w.parametersScreen()->setOverview(view);
+    ParameterOverview& logic = view->logic();
+    logic.showParameterScreen = [&w, view] {
+        w.showScreen(Screen::Parameters);
+        view->focusTree();
+    };
+    w.setCommand(Cmd::Parameters, [&logic] { logic.MemorySettings1Click(); });
+    w.setCommand(Cmd::ModifiedParameters, [&logic] { logic.ModifiedParametersClick(); });
+    w.setCommand(Cmd::MotorFlaSetting,
+                 [&w, view] { view->showMotorFlaSetting(w.visualScreen()->drawing()->motorFlaButton()->text()); });
+    view->configWindow().updateHints = [&w] { w.update_hints(); };
+    w.hooks().motorFlaSummary = [&w] {
+        return ParameterValueSummary(w.project().parameters, MotorFlaLinkTable().entry(1)->Identifier);
+    };
+    QObject::connect(&w, &TMainForm::catalogueRebuilt, view, [&logic] { logic.catalogueRebuilt(); });
+    QObject::connect(w.parametersScreen(), &ParametersScreen::searchTextChanged, view,
+                     [&logic](const QString& text) { logic.applySearch(text); });
+    QObject::connect(w.parametersScreen(), &ParametersScreen::pageRequested, view,
+                     [&logic](int page) { logic.showPage(page); });
+    // Values changed elsewhere (files, transfers) are repainted when the screen comes up.
+    QObject::connect(&w, &TMainForm::screenChanged, view, [&logic](Screen s) {
+        if (s == Screen::Parameters)
+            logic.refresh();
+    });
+    return view;
+}
+
+OverviewView* parameterOverviewOf(const TMainForm& window)
+{
+    return qobject_cast<OverviewView*>(window.parametersScreen()->overview());
+}
+
+} // namespace zrv

@@ -1,0 +1,94 @@
+#pragma once
+// The parameter overview of the "Parameters" screen: the page tree, the grid with its colours,
+// the search box and "&Edit", over the logic of ParameterOverview; and the page editor and the
+// configuration window it opens.
+//
+// installParameterOverview() puts it into the main window: the Parameters screen, the
+// "Parameters", "Modified Parameters" and "F01 Motor FLA" commands, the Visual screen's page and
+// "Prg." buttons, the F01 tooltip, and a refill after every catalogue rebuild.
+#include "config_window.h"
+#include "overview_model.h"
+#include "page_editor.h"
+
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QTreeView;
+
+namespace zrv {
+
+class ConfigDialog;
+class PageEditorDialog;
+class TMainForm;
+
+// Paints the overview's cell colours (OverviewModel::CellStyleRole) and the "Modified" mark.
+class OverviewCellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
+class OverviewView : public QWidget {
+    Q_OBJECT
+public:
+    OverviewView(Project& project, Prompter& prompter, QWidget* parent = nullptr);
+    ~OverviewView() override;
+
+    ParameterOverview& logic() { return *m_logic; }
+    PageEditor& pageEditor() { return m_editor; }
+    PageEditorDialog* editorDialog() const { return m_editorDialog; }
+    ConfigWindow& configWindow() { return m_config; }
+    ConfigDialog* configDialog() const { return m_configDialog; }
+
+    QTreeView* treeView() const { return m_tree; }
+    QTableView* gridView() const { return m_grid; }
+    QLineEdit* searchBox() const { return m_search; }
+    QPushButton* editButton() const { return m_edit; }
+    QLabel* captionLabel() const { return m_caption; }
+
+    // The link of the page editor's single write; none until the program has one.
+    void setSingleWriteLink(SingleWriteLink* link) { m_editor.setLink(link); }
+    // The configuration window of the "F01 Motor FLA" button.
+    void showMotorFlaSetting(const QString& senderCaption);
+    // Focus on the tree, as when the screen is shown by its command.
+    void focusTree();
+
+private:
+    void selectTreeNode(int position);
+    void applyStarterColumns(bool shown);
+    void updateCaption();
+    void runEditor(int row, bool highlight);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    Project& m_project;
+    Prompter& m_prompter;
+    ParameterOverview* m_logic = nullptr;
+    PageEditor m_editor;
+    ConfigWindow m_config;
+    PageEditorDialog* m_editorDialog = nullptr;
+    ConfigDialog* m_configDialog = nullptr;
+
+    QTreeView* m_tree = nullptr;
+    QTableView* m_grid = nullptr;
+    QLineEdit* m_search = nullptr;
+    QPushButton* m_edit = nullptr;
+    QLabel* m_caption = nullptr;
+    QLabel* m_count = nullptr;
+    bool m_selectingNode = false;
+    bool m_starterColumnsSized = false;
+};
+
+// Creates the overview in the main window's Parameters screen and connects it (see above).
+OverviewView* installParameterOverview(TMainForm& window);
+// The overview of a main window; nullptr before it was installed.
+OverviewView* parameterOverviewOf(const TMainForm& window);
+
+} // namespace zrv
