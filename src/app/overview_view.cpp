@@ -5,6 +5,7 @@
 #include "page_editor_dialog.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -64,6 +65,7 @@ void OverviewCellDelegate::initStyleOption(QStyleOptionViewItem* option, const Q
         option->text = modified ? QStringLiteral("Yes") : QString();
         if (modified) {
             option->palette.setColor(QPalette::Text, QColor(0xd0, 0x31, 0x2d));
+            option->palette.setColor(QPalette::HighlightedText, QColor(0xd0, 0x31, 0x2d));
             option->font.setBold(true);
         }
     }
@@ -161,6 +163,7 @@ OverviewView::OverviewView(Project& project, Prompter& prompter, QWidget* parent
     for (int c = 0; c < ocColumnCount; ++c)
         m_grid->setColumnHidden(c, OverviewColumnInfoOf(c).hidden || OverviewColumnInfoOf(c).starterColumn);
     m_grid->installEventFilter(this);
+    m_grid->viewport()->installEventFilter(this);
     rv->addWidget(m_grid, 1);
 
     splitter->addWidget(left);
@@ -236,8 +239,10 @@ void OverviewView::applyStarterColumns(bool shown)
 {
     m_grid->setColumnHidden(ocDriveSetting, !shown);
     m_grid->setColumnHidden(ocDescription2, !shown);
-    if (m_starterColumnsSized && m_grid->horizontalHeader()->count() == ocColumnCount)
+    if (m_starterColumnsSized && m_grid->horizontalHeader()->count() == ocColumnCount) {
+        fitTitleColumn();
         return;
+    }
     // Widths from the longest text of each column over every row, so that paging never makes the
     // grid jump; the parameter titles take what is left.
     const OverviewTable& table = m_logic->model()->table();
@@ -255,12 +260,30 @@ void OverviewView::applyStarterColumns(bool shown)
             for (const OverviewRow& r : table.rows())
                 width = std::max(width, fm.horizontalAdvance(r.cell(c)) + 22);
         }
-        const int cap = (c == ocTitle) ? 460 : (c == ocDescription || c == ocDescription2) ? 300 : 220;
-        m_grid->setColumnWidth(c, std::min(width, cap));
+        if (c == ocTitle) {
+            m_titleWidth = width;
+            continue;
+        }
+        const bool info = c == ocDescription || c == ocDescription2;
+        const bool value = c == ocWorkValue || c == ocDriveSetting || c == ocDefaultSetting;
+        // Values and texts get room to breathe; a very long list text is the one thing cut short.
+        const int floor = info ? 170 : value ? 140 : 0;
+        m_grid->setColumnWidth(c, std::clamp(width, floor, info ? 320 : 240));
     }
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->horizontalHeader()->setStretchLastSection(false);
     m_starterColumnsSized = !table.empty();
+    fitTitleColumn();
+}
+
+void OverviewView::fitTitleColumn()
+{
+    // The titles take the room the other columns leave, never less than the longest title.
+    int others = 0;
+    for (int c = 0; c < ocColumnCount; ++c)
+        if (c != ocTitle && !m_grid->isColumnHidden(c))
+            others += m_grid->columnWidth(c);
+    m_grid->setColumnWidth(ocTitle, std::max(m_titleWidth, m_grid->viewport()->width() - others));
 }
 
 void OverviewView::updateCaption()
@@ -294,6 +317,8 @@ bool OverviewView::eventFilter(QObject* watched, QEvent* event)
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                 m_logic->searchBoxLeft();
         }
+    } else if (watched == m_grid->viewport() && event->type() == QEvent::Resize) {
+        fitTitleColumn();
     } else if (watched == m_grid && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

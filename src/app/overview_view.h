@@ -64,6 +64,7 @@ public:
 private:
     void selectTreeNode(int position);
     void applyStarterColumns(bool shown);
+    void fitTitleColumn();
     void updateCaption();
     void runEditor(int row, bool highlight);
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,6 +85,7 @@ private:
     QLabel* m_count = nullptr;
     bool m_selectingNode = false;
     bool m_starterColumnsSized = false;
+    int m_titleWidth = 200;
 };
 
 // Creates the overview in the main window's Parameters screen and connects it (see above).

@@ -112,7 +112,7 @@ PageEditorDialog::PageEditorDialog(PageEditor& editor, QWidget* parent) : QDialo
     };
     m_editor.showHelp = [](const QString& topic) { HelpViewer::showTopic(topic); };
     m_editor.printPage = [this] { return printPage(); };
-    setMinimumWidth(760);
+    setMinimumSize(760, 230);
 }
 
 QLineEdit* PageEditorDialog::editBox(int row) const { return m_edits.value(row); }
@@ -246,8 +246,14 @@ void PageEditorDialog::syncFromLogic()
             e->setEnabled(c.enabled);
             if (QLabel* u = m_units.value(c.Index))
                 u->setText(c.units);
-            if (QLabel* h = m_hints.value(c.Index))
-                h->setText(c.toolTip.isEmpty() ? QString() : QStringLiteral("Range: ") + c.toolTip);
+            if (QLabel* h = m_hints.value(c.Index)) {
+                QStringList parts;
+                if (!c.toolTip.isEmpty())
+                    parts << QStringLiteral("Range: ") + c.toolTip;
+                if (!c.defaultText.isEmpty())
+                    parts << QStringLiteral("Default: ") + c.defaultText;
+                h->setText(parts.join(QStringLiteral("      ")));
+            }
         } else {
             QComboBox* b = m_combos.value(c.Index);
             if (!b)
@@ -267,7 +273,7 @@ void PageEditorDialog::syncFromLogic()
             b->setToolTip(c.toolTip);
             b->setEnabled(c.enabled);
             if (QLabel* h = m_hints.value(c.Index))
-                h->setText(c.available ? QStringLiteral("%1 settings to choose from").arg(c.items.size()) : QString());
+                h->setText(c.defaultText.isEmpty() ? QString() : QStringLiteral("Default: ") + c.defaultText);
         }
     }
     m_syncing = false;

@@ -146,6 +146,13 @@ void PageEditor::FillControls(int row, bool highlight)
             continue;
         }
         fillControl(c, mode, true);
+        if (c.isEditBox()) {
+            c.defaultText = ParameterValueText(t, n, DefaultColumn);
+            if (!HoldsDisabledValue(t, n, DefaultColumn) && !c.units.isEmpty())
+                c.defaultText += u' ' + c.units;
+        } else {
+            c.defaultText = ListItemText(t, n, t.GetValue(n, DefaultColumn));
+        }
         m_controls.push_back(std::move(c));
         t.CopyColumn(n, mode, EditColumn);
         break; // one parameter per opening

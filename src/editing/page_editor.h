@@ -53,6 +53,7 @@ struct EditorControl {
     QString address;     // "1001 (03E9h)"
     bool highlighted = false; // the title in red (opened from the configuration window)
     QString units;     // the units label
+    QString defaultText; // the default as shown ("100 Amps", "B")
     int unitsTag = 0;  // ENGINEERING of the row
     bool enabled = false;
     bool available = false;

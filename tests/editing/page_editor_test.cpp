@@ -111,6 +111,7 @@ TEST_F(EditorFixture, FillsOneEditBoxWithItsPageUnitsAndRange)
     EXPECT_EQ(c.text, "100");
     EXPECT_EQ(c.units, "Amps");
     EXPECT_EQ(c.toolTip, "100 to 173 Amps");
+    EXPECT_EQ(c.defaultText, "100 Amps");
     EXPECT_EQ(c.maxLength, 6);
     EXPECT_EQ(c.width, 100);
     EXPECT_TRUE(c.enabled);
@@ -131,6 +132,7 @@ TEST_F(EditorFixture, FillsPickListsTextsAndHighlight)
     EXPECT_EQ(c.items.size(), 6u);
     EXPECT_EQ(c.selected, 1);
     EXPECT_EQ(c.toolTip, "B");
+    EXPECT_EQ(c.defaultText, "B");
     EXPECT_EQ(c.dropDownCount, 6);
     EXPECT_EQ(c.width, 400);
 

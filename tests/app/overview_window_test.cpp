@@ -1,0 +1,282 @@
+// The Parameters screen, the page editor and the configuration window in the real main window on
+// the offscreen platform, driven with mouse and keys.
+#include "config_dialog.h"
+#include "main_window.h"
+#include "overview_view.h"
+#include "page_editor_dialog.h"
+#include "scripted_prompter.h"
+
+#include "busy_counter.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using namespace zrv;
+using zrv::test::ScriptedPrompter;
+
+namespace {
+
+struct OverviewWindow : ::testing::Test {
+    QTemporaryDir dir;
+    std::unique_ptr<Project> project;
+    ScriptedPrompter prompter;
+    std::unique_ptr<TMainForm> window;
+    OverviewView* view = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        SetScreenNumberFormat(NumberFormat{u'.', u','});
+        project = std::make_unique<Project>();
+        project->state.ProgramFolder = dir.path();
+        window = std::make_unique<TMainForm>(*project, prompter, nullptr, dir.filePath("recent.ini"));
+        window->terminate = [] {};
+        project->windowsReady = true;
+        window->show();
+        QElapsedTimer t;
+        t.start();
+        while (!window->firstShowDone() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(window->firstShowDone());
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(1600, 1000);
+        view = parameterOverviewOf(*window);
+        ASSERT_NE(view, nullptr);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        project.reset();
+    }
+
+    int rowOf(const char* id) const
+    {
+        for (int n = 1; n <= project->parameters.count(); ++n)
+            if (project->parameters.row(n)->PARAMETER_ID == QLatin1String(id))
+                return n;
+        return -1;
+    }
+    QModelIndex gridIndex(int parameterRow, int column = ocTitle) const
+    {
+        const QModelIndex source = view->logic().model()->indexOfParameter(parameterRow, column);
+        return view->logic().proxy()->mapFromSource(source);
+    }
+    // Runs what while the next modal window is open (the dialog's own event loop).
+    static void whenOpen(std::function<void()> what) { QTimer::singleShot(0, std::move(what)); }
+    void doubleClickRow(int parameterRow)
+    {
+        QTableView* grid = view->gridView();
+        const QModelIndex i = gridIndex(parameterRow);
+        ASSERT_TRUE(i.isValid());
+        grid->scrollTo(i);
+        const QPoint p = grid->visualRect(i).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, p);
+    }
+};
+
+} // namespace
+
+TEST_F(OverviewWindow, TheParametersCommandShowsTheFirstPageInAReadableGrid)
+{
+    window->runCommand(Cmd::Parameters);
+    EXPECT_EQ(window->currentScreen(), Screen::Parameters);
+    EXPECT_EQ(view->treeView()->currentIndex(), view->logic().tree()->nodeAt(1));
+    EXPECT_EQ(view->captionLabel()->text(), "Page 1: Basic Configuration");
+    QTableView* grid = view->gridView();
+    QStringList shown;
+    for (int c = 0; c < ocColumnCount; ++c)
+        if (!grid->isColumnHidden(c))
+            shown << grid->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(shown, QStringList({"No.", "Address", "Parameter", "Program Setting", "Info (Program)", "Default",
+                                  "Modified"}));
+    // Nothing cut off at the program's size: every text of the page fits its column.
+    QCoreApplication::processEvents();
+    const QFontMetrics fm(grid->font());
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        for (int c = 0; c < ocColumnCount; ++c)
+            if (!grid->isColumnHidden(c) && c != ocModifiedPrmDef)
+                EXPECT_LE(fm.horizontalAdvance(grid->model()->index(r, c).data().toString()) + 8, grid->columnWidth(c))
+                    << "row " << r << " column " << c;
+
+    // The starter's columns come with a transfer or comparison and go with the command.
+    view->logic().showStarterValues(ovkComparison);
+    EXPECT_FALSE(grid->isColumnHidden(ocDriveSetting));
+    EXPECT_FALSE(grid->isColumnHidden(ocDescription2));
+    EXPECT_EQ(grid->model()->headerData(ocDriveSetting, Qt::Horizontal).toString(), "ZRV Setting");
+    window->runCommand(Cmd::Parameters);
+    EXPECT_TRUE(grid->isColumnHidden(ocDriveSetting));
+}
+
+TEST_F(OverviewWindow, DoubleClickOpensThePageEditorAndSavingStoresTheValue)
+{
+    window->runCommand(Cmd::Parameters);
+    const int fla = rowOf("F001");
+    const int busy = BusyCounter::value();
+    bool seen = false;
+    whenOpen([&] {
+        PageEditorDialog* d = view->editorDialog();
+        ASSERT_TRUE(d->isVisible());
+        EXPECT_EQ(d->windowTitle(), "Parameter Overview");
+        EXPECT_EQ(d->tabs()->tabText(0), " Page 1: Basic Configuration ");
+        EXPECT_EQ(d->tabs()->widget(0)->objectName(), "GROUP_A1");
+        EXPECT_GT(BusyCounter::value(), busy);
+        EXPECT_TRUE(d->saveButton()->isVisible());
+        EXPECT_FALSE(d->writeButton()->isVisible());
+        QLineEdit* e = d->editBox(fla);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->objectName(), QStringLiteral("Edt_%1").arg(fla));
+        EXPECT_EQ(e->text(), "100");
+        EXPECT_EQ(e->toolTip(), "100 to 173 Amps");
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, "1x5_0"); // letters are dropped
+        EXPECT_EQ(e->text(), "150");
+        seen = true;
+        QTest::mouseClick(d->saveButton(), Qt::LeftButton);
+    });
+    doubleClickRow(fla);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(view->editorDialog()->isVisible());
+    EXPECT_EQ(BusyCounter::value(), busy);
+    EXPECT_EQ(project->parameters.GetValue(fla, project->state.ControlModeColumn), fx(150));
+    EXPECT_TRUE(project->state.ProjectModified);
+    // The grid shows it at once, in red.
+    const QModelIndex value = gridIndex(fla, ocWorkValue);
+    EXPECT_EQ(value.data().toString(), "150 Amps");
+    EXPECT_EQ(value.data(OverviewModel::CellStyleRole).toInt(), ocsModified);
+    EXPECT_EQ(gridIndex(fla, ocModifiedPrmDef).data().toString(), "1");
+    EXPECT_TRUE(prompter.messages.empty());
+
+    // The "Modified" node lists it.
+    window->runCommand(Cmd::ModifiedParameters);
+    EXPECT_EQ(view->treeView()->currentIndex(), view->logic().tree()->nodeAt(14));
+    ASSERT_EQ(view->gridView()->model()->rowCount(), 1);
+    EXPECT_EQ(view->logic().proxy()->parameterRowAt(0), fla);
+}
+
+TEST_F(OverviewWindow, EnterChecksTheRangeAndCancelKeepsTheProject)
+{
+    window->runCommand(Cmd::Parameters);
+    const int fla = rowOf("F001");
+    whenOpen([&] {
+        PageEditorDialog* d = view->editorDialog();
+        QLineEdit* e = d->editBox(fla);
+        ASSERT_NE(e, nullptr);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, "999");
+        QTest::keyClick(e, Qt::Key_Return);
+        EXPECT_EQ(e->text(), "173");
+        EXPECT_TRUE(d->isVisible()); // Enter does not save
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    view->gridView()->setCurrentIndex(gridIndex(fla));
+    QTest::mouseClick(view->editButton(), Qt::LeftButton);
+    EXPECT_FALSE(view->editorDialog()->isVisible());
+    EXPECT_EQ(project->parameters.GetValue(fla, project->state.ControlModeColumn), fx(100));
+    EXPECT_FALSE(project->state.ProjectModified);
+}
+
+TEST_F(OverviewWindow, EditWithoutASelectionAndAdvancedRowsSayWhy)
+{
+    window->runCommand(Cmd::Parameters);
+    QTest::mouseClick(view->editButton(), Qt::LeftButton);
+    // An advanced value that was changed is listed under "Modified" but needs factory access.
+    project->parameters.SetValue(rowOf("F908"), project->state.ControlModeColumn, fx(150), true);
+    window->runCommand(Cmd::ModifiedParameters);
+    doubleClickRow(rowOf("F908"));
+    EXPECT_EQ(prompter.texts(), QStringList({"Please select parameter from overview.",
+                                             "The selected parameter requires factory access."}));
+    EXPECT_FALSE(view->editorDialog()->isVisible());
+}
+
+TEST_F(OverviewWindow, MotorFlaButtonShowsTheConfigurationWindowAndModifyOpensTheEditor)
+{
+    window->runCommand(Cmd::VisualSetup);
+    EXPECT_EQ(window->visualScreen()->drawing()->motorFlaButton()->toolTip(), "F001 = 100 Amps");
+    const int fla = rowOf("F001");
+    bool editorSeen = false;
+    whenOpen([&] {
+        ConfigDialog* c = view->configDialog();
+        ASSERT_TRUE(c->isVisible());
+        EXPECT_EQ(c->terminalLabel()->text(), "F01 Motor FLA");
+        EXPECT_EQ(c->descriptionLabel()->text(), "Motor Full Load Amps (FLA)");
+        EXPECT_EQ(c->programmedForLabel()->text(), "F001 = 100 Amps");
+        EXPECT_TRUE(c->modifyButton()->isVisible());
+        whenOpen([&] {
+            PageEditorDialog* d = view->editorDialog();
+            ASSERT_TRUE(d->isVisible());
+            const auto titles = d->findChildren<QLabel*>(QStringLiteral("EditorTitle"));
+            ASSERT_EQ(titles.size(), 1);
+            EXPECT_TRUE(titles[0]->property("highlight").toBool());
+            QLineEdit* e = d->editBox(fla);
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClicks(e, "120");
+            editorSeen = true;
+            d->saveButton()->click();
+        });
+        QTest::mouseClick(c->modifyButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(window->visualScreen()->drawing()->motorFlaButton(), Qt::LeftButton);
+    EXPECT_TRUE(editorSeen);
+    EXPECT_EQ(project->parameters.GetValue(fla, project->state.ControlModeColumn), fx(120));
+    EXPECT_EQ(window->visualScreen()->drawing()->motorFlaButton()->toolTip(), "F001 = 120 Amps");
+}
+
+TEST_F(OverviewWindow, VisualScreenButtonsSearchAndSelectPages)
+{
+    window->runCommand(Cmd::VisualSetup);
+    QTest::mouseClick(window->visualScreen()->terminalButton(TerminalDrawing::Terminal::AnalogOutput, 2),
+                      Qt::LeftButton);
+    EXPECT_EQ(window->currentScreen(), Screen::Parameters);
+    EXPECT_EQ(view->searchBox()->text(), "Analog Output #2");
+    EXPECT_EQ(view->logic().viewKind(), ovkSearch);
+    QAbstractItemModel* m = view->gridView()->model();
+    ASSERT_EQ(m->rowCount(), 3);
+    for (int r = 0; r < m->rowCount(); ++r)
+        EXPECT_TRUE(m->index(r, ocTitle).data().toString().startsWith("Analog Output #2"));
+
+    window->runCommand(Cmd::VisualSetup);
+    QTest::mouseClick(window->visualScreen()->pageButton(3), Qt::LeftButton);
+    EXPECT_EQ(window->currentScreen(), Screen::Parameters);
+    EXPECT_EQ(view->treeView()->currentIndex(), view->logic().tree()->nodeAt(3));
+    EXPECT_EQ(view->logic().viewKind(), ovkPages);
+    for (int r = 0; r < m->rowCount(); ++r)
+        EXPECT_EQ(m->index(r, ocTreeGroupIndex).data().toString(), "3");
+}
+
+TEST_F(OverviewWindow, TypingIntoTheSearchBoxFiltersAtOnceWithoutWildcards)
+{
+    window->runCommand(Cmd::Parameters);
+    QLineEdit* box = view->searchBox();
+    box->setFocus();
+    QTest::keyClicks(box, "ramp#_");
+    EXPECT_EQ(box->text(), "ramp");
+    EXPECT_EQ(view->captionLabel()->text(), "Search: \"ramp\"");
+    QAbstractItemModel* m = view->gridView()->model();
+    ASSERT_GT(m->rowCount(), 5);
+    for (int r = 0; r < m->rowCount(); ++r)
+        EXPECT_TRUE(m->index(r, ocPrmSearch).data().toString().contains("ramp", Qt::CaseInsensitive));
+    // A click on a page goes back to the pages.
+    QTreeView* tree = view->treeView();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(view->logic().tree()->nodeAt(2)).center());
+    EXPECT_EQ(view->logic().viewKind(), ovkPages);
+    EXPECT_EQ(view->captionLabel()->text(), "Page 2: Starter Configuration");
+}
