@@ -2,9 +2,12 @@
 #include "embedded_simulator.h"
 #include "errors.h"
 #include "main_window.h"
+#include "number_format.h"
 #include "project.h"
 #include "project_commands.h"
+#include "shell_wiring.h"
 #include "splash_window.h"
+#include "value_presentation.h"
 #include "widget_prompter.h"
 
 #include <QApplication>
@@ -100,8 +103,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "zrv-terva: running without the simulator: %s\n", qPrintable(simulator.errorText()));
     }
 
+    // Numbers on screen follow the user's format, fixed for the whole run.
+    SetScreenNumberFormat(NumberFormat::fromLocale(QLocale()));
+    InstallParameterPresentation(project->signalTable, project->parameters);
+
     WidgetPrompter prompter;
     TMainForm window(*project, prompter);
+    // The settings window, created with the main window, reads the program settings.
+    ShellWiring::install(window);
     prompter.setParent(&window);
     window.setSplash(splash);
     window.setEmbeddedSimulator(options.simulator && simulator.isRunning() ? &simulator : nullptr);

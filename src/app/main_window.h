@@ -33,6 +33,7 @@ class QToolButton;
 
 namespace zrv {
 
+class CommErrorHandler;
 class EmbeddedSimulator;
 class FileView;
 class LedLamp;
@@ -135,6 +136,10 @@ public:
     void addRecentDocument(const QString& path);
     QString recentDocumentsFile() const { return m_recentFile; }
 
+    // The communication error window ("Error Detected") that answers the link's errors; created
+    // on first use, owned by the window.
+    CommErrorHandler* commErrorHandler();
+
     DocumentOpener& documents() { return m_documents; }
     void openDocument(const QString& fileName) { m_documents.open(fileName); }
 
@@ -171,6 +176,11 @@ Q_SIGNALS:
     // After every catalogue rebuild once the windows are ready: the views refill themselves.
     void catalogueRebuilt();
     void screenChanged(zrv::Screen screen);
+    // The program settings window has closed: views that follow the flags refresh themselves.
+    void settingsChanged();
+    // Values were taken over into the project (a file or backup opened): the parameter views
+    // show them again.
+    void parameterValuesChanged();
 
 protected:
     void showEvent(QShowEvent* e) override;
