@@ -233,6 +233,14 @@ bool CliSession::parseOptions()
         || !numberOption(m_c, QStringLiteral("--retry-pause"), 0, 65535, m_retryPause))
         return false;
     m_node = node.value_or(-1);
+    if (!m_url.isEmpty()) {
+        QString error;
+        m_parsedUrl = parseLinkUrl(m_url, &error);
+        if (!m_parsedUrl) {
+            m_c.err << "zrv-cli: " << error << "\n";
+            return false;
+        }
+    }
 
     ProgramFlags flags = ReadProgramSettings();
     m_project = std::make_unique<Project>(flags);
@@ -261,15 +269,9 @@ bool CliSession::open()
 {
     TVexModbus_Settings settings;
     int identifier = 0;
-    if (!m_url.isEmpty()) {
-        QString error;
-        const auto url = parseLinkUrl(m_url, &error);
-        if (!url) {
-            m_c.err << "zrv-cli: " << error << "\n";
-            return false;
-        }
-        settings = url->settings;
-        identifier = url->identifier;
+    if (m_parsedUrl) {
+        settings = m_parsedUrl->settings;
+        identifier = m_parsedUrl->identifier;
         m_description = m_url;
     } else {
         m_link->LoadStoredSettings();

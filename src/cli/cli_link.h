@@ -67,7 +67,8 @@ public:
     explicit CliSession(CliContext& context);
     ~CliSession();
 
-    // Takes the link options out of context.args. False (after a message) on bad options.
+    // Takes the link options out of context.args. False (after a message) on bad options or a bad
+    // link.
     bool parseOptions();
     // Opens the link: the --link URL, or the saved communication settings. False after a message.
     bool open();
@@ -90,6 +91,7 @@ private:
     bool m_yes = false;
     bool m_ignoreErrors = false;
     QString m_url;
+    std::optional<LinkUrl> m_parsedUrl;
     int m_node = -1;
     std::optional<int> m_delay, m_timeout, m_attempts, m_retryPause;
     QString m_description;

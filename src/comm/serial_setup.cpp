@@ -3,6 +3,7 @@
 #include "busy_counter.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <cmath>
 
 namespace zrv {
@@ -157,6 +158,14 @@ bool TSerialSetup::ReopenForScan()
     }
     Load_Baud();
     return open_communications(false);
+}
+
+bool TSerialSetup::IsConnected() const
+{
+    if (!m_link.IsConnected())
+        return false;
+    const TVexModbus_Settings& s = m_link.client().Settings();
+    return !isSerialMedium(s.Medium) || QFileInfo::exists(s.serialDevicePath());
 }
 
 bool TSerialSetup::CheckLinkLost()

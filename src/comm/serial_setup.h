@@ -138,8 +138,9 @@ public:
 
     bool IsMultiDrop() const;
     bool IsModbusTcp() const;
-    // The port or the connection is really there.
-    bool IsConnected() const { return m_link.IsConnected(); }
+    // The port or the connection is really there: the client says so, and a serial device has not
+    // disappeared (an unplugged adapter, the far end of a pty gone).
+    bool IsConnected() const;
     // After a failed request: the link went offline during it, or its port or connection is gone
     // (then communications are closed, as the heartbeat would). True when the link is lost.
     bool CheckLinkLost();
