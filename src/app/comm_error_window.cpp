@@ -46,7 +46,7 @@ TErrForm::TErrForm(QWidget* parent) : QDialog(parent)
     m_text->setWordWrap(true);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_text->setMinimumWidth(320);
+    m_text->setMinimumWidth(340);
 
     m_retry = makeButton(QStringLiteral("&Retry"), QStringLiteral("Send command again"), this);
     m_abort = makeButton(QStringLiteral("&Abort"), QStringLiteral("Abort transmission"), this);
@@ -58,6 +58,7 @@ TErrForm::TErrForm(QWidget* parent) : QDialog(parent)
     connect(m_abort, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* texts = new QVBoxLayout;
+    texts->setSpacing(8);
     texts->addWidget(m_heading);
     texts->addWidget(m_text, 1);
     auto* top = new QHBoxLayout;
@@ -74,8 +75,9 @@ TErrForm::TErrForm(QWidget* parent) : QDialog(parent)
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(16, 16, 16, 12);
     v->addLayout(top, 1);
-    v->addSpacing(12);
+    v->addSpacing(16);
     v->addLayout(buttons);
+    setMinimumWidth(460);
 }
 
 void TErrForm::RetryClick()

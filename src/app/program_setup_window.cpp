@@ -36,7 +36,7 @@ TPasswordDlg::TPasswordDlg(PasswordSet set, Prompter& prompter, const QString& s
     m_password->setEchoMode(QLineEdit::Password);
     // Every character shows as "*", whatever the style would use.
     m_password->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    m_password->setMinimumWidth(m_password->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 16);
+    m_password->setMinimumWidth(m_password->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 20);
     label->setBuddy(m_password);
 
     m_ok = new QPushButton(QStringLiteral("&Ok"), this);
@@ -156,6 +156,17 @@ QWidget* TPSetup::buildPage(int page)
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(14, 12, 14, 12);
     v->setSpacing(7);
+    auto heading = [w](const QString& text, const QString& name) {
+        auto* l = new QLabel(text, w);
+        l->setObjectName(name);
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        return l;
+    };
+    // The first page holds two subjects; each gets its heading.
+    if (page == 1)
+        v->addWidget(heading(QStringLiteral("ZRV Software"), QStringLiteral("SoftwareHeading")));
     for (const ProgramSettingDescriptor& d : ProgramSettingDescriptors()) {
         if (d.page != page)
             continue;
@@ -172,12 +183,7 @@ QWidget* TPSetup::buildPage(int page)
     }
     if (page == 1) {
         v->addSpacing(10);
-        auto* heading = new QLabel(QStringLiteral("Network"), w);
-        heading->setObjectName(QStringLiteral("NetworkHeading"));
-        QFont f = heading->font();
-        f.setBold(true);
-        heading->setFont(f);
-        v->addWidget(heading);
+        v->addWidget(heading(QStringLiteral("Network"), QStringLiteral("NetworkHeading")));
         auto* row = new QHBoxLayout;
         auto* label = new QLabel(QStringLiteral("Maximum Number of Nodes to Scan:"), w);
         m_nodeField = new QLineEdit(w);

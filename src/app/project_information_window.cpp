@@ -222,7 +222,7 @@ TBackupView::TBackupView(QWidget* parent) : QDialog(parent)
     v->addLayout(top);
     v->addSpacing(10);
     v->addLayout(buttons);
-    setMinimumWidth(440);
+    setMinimumWidth(480);
 }
 
 bool TBackupView::offerBackup(QWidget* parent)

@@ -467,6 +467,9 @@ TEST_F(ShellFixture, SaveAsThenOpenThroughTheWindow)
     ASSERT_NE(serviceFactor(), fx(1.25));
     QSignalSpy valuesShown(window.get(), &TMainForm::parameterValuesChanged);
     prompter.answerOpen(saved);
+    // The shortcut acts in the active window.
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::keySequence(window.get(), QKeySequence("Ctrl+O"));
     ASSERT_EQ(prompter.dialogs.size(), 2u);
     EXPECT_EQ(prompter.dialogs[1].caption, "Open ZRV File");
@@ -885,7 +888,7 @@ TEST_F(ShellFixture, DialogsShowEveryCaptionWhole)
         savePicture(d, "error_detected.png");
         d->abortButton()->click();
     });
-    err.communicationError("ZRV failed to respond.", false);
+    err.communicationError("ZRV failed to respond.", true);
 
     TBackupView backup;
     settle(&backup);
