@@ -374,12 +374,14 @@ bool PageEditor::writeParameterToStarter(int row)
     bool ok = m_link->CheckBeforeSingleWrite(true);
     if (ok) {
         std::vector<int> rows;
+        // Rows the user cannot edit here (advanced ones outside factory mode) are left out: the
+        // starter already holds them, and each would only say "not active".
         if (row == t.roleRow(deiMotorFla))
             for (TDependencyIndex role : kFlaWriteFirst)
-                if (const int n = t.roleRow(role); n > 0)
+                if (const int n = t.roleRow(role); n > 0 && t.Offered(n))
                     rows.push_back(n);
         if (r->EDIT_TYPE == 30)
-            if (const int n = t.roleRow(deiTemperatureUnits); n > 0)
+            if (const int n = t.roleRow(deiTemperatureUnits); n > 0 && t.Offered(n))
                 rows.push_back(n);
         rows.push_back(row);
         for (int n : rows) {

@@ -343,12 +343,9 @@ TEST_F(EditorFixture, WriteSendsTheRatingRowsFirstThenTheFla)
     EXPECT_TRUE(editor.WriteToDriveClick());
     EXPECT_EQ(closes, 1);
 
-    QStringList expected = {"check(mode)"};
-    for (TDependencyIndex role : {deiCtValue, deiCt2Value, deiFrameRating, deiNumberOfTurnsThroughCt, deiServiceFactor})
-        if (t.roleRow(role) > 0)
-            expected << QStringLiteral("write %1").arg(t.roleRow(role));
-    expected << QStringLiteral("write %1").arg(rowOf("F001"));
-    EXPECT_EQ(link.calls, expected);
+    // Outside factory mode the advanced unit current is not sent; the service factor is.
+    EXPECT_EQ(link.calls, QStringList({"check(mode)", QStringLiteral("write %1").arg(rowOf("F002")),
+                                       QStringLiteral("write %1").arg(rowOf("F001"))}));
     EXPECT_EQ(link.written.back(), std::make_pair(rowOf("F001"), fx(120)));
     EXPECT_EQ(working("F001"), fx(120));
     // The starter column shows what was written and keeps what was read for the other rows.
@@ -359,8 +356,26 @@ TEST_F(EditorFixture, WriteSendsTheRatingRowsFirstThenTheFla)
     EXPECT_TRUE(prompter.messages.empty());
 }
 
+TEST_F(EditorFixture, InFactoryModeEveryRatingRowGoesFirstInItsOrder)
+{
+    project.flags.FactoryMode = true;
+    project.state.Online = true;
+    editor.FillControls(rowOf("F001"), false);
+    enter("F001", "120");
+    editor.WriteToDriveClick();
+    QStringList expected = {"check(mode)"};
+    for (TDependencyIndex role : {deiCtValue, deiCt2Value, deiFrameRating, deiNumberOfTurnsThroughCt, deiServiceFactor})
+        if (t.roleRow(role) > 0 && t.Offered(t.roleRow(role)))
+            expected << QStringLiteral("write %1").arg(t.roleRow(role));
+    expected << QStringLiteral("write %1").arg(rowOf("F001"));
+    EXPECT_EQ(link.calls, expected);
+    EXPECT_GE(expected.size(), 4); // the unit current of the starter and of motor 2 among them
+    EXPECT_EQ(expected[1], QStringLiteral("write %1").arg(rowOf("F908")));
+}
+
 TEST_F(EditorFixture, AFailedWriteStopsTheChainAndTheProjectKeepsTheSavedValue)
 {
+    project.flags.FactoryMode = true;
     project.state.Online = true;
     editor.FillControls(rowOf("F001"), false);
     enter("F001", "120");
