@@ -143,6 +143,17 @@ void ShellWiring::PropertiesClick()
     Q_EMIT m_window.settingsChanged();
 }
 
+bool ShellWiring::offerBackupAfterOnline(const std::function<bool()>& readStarterIntoProject)
+{
+    if (!TBackupView::offerBackup(&m_window))
+        return false;
+    if (!readStarterIntoProject || !readStarterIntoProject())
+        return false;
+    refreshStatus();
+    refreshParameterViews();
+    return m_files.SaveOnlineBackup();
+}
+
 bool ShellWiring::showProjectInformation(bool readOnly)
 {
     if (!m_information)

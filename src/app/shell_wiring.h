@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 namespace zrv {
 
@@ -73,6 +74,12 @@ public:
     // "FHIS"\"SF": read at the first show, written when the window closes.
     QString lastSearchText() const { return m_lastSearchText; }
     void setLastSearchText(const QString& text) { m_lastSearchText = text; }
+
+    // The backup offered after going online: the "Backup Parameters" window; on "&Yes",
+    // readStarterIntoProject (identification, the firmware check, reading every parameter and
+    // taking the values over: the link's part) and, when it succeeded, the ".ZRVB" saved.
+    // True when a backup file was written.
+    bool offerBackupAfterOnline(const std::function<bool()>& readStarterIntoProject);
 
     // The commands.
     bool openFromPath(const QString& path, OpenOrigin origin);

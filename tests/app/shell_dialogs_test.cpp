@@ -642,6 +642,45 @@ TEST_F(ShellFixture, LoadBackupKeepsNoFileNameAndOffersTheDownload)
     EXPECT_FALSE(prompter.unexpected());
 }
 
+TEST_F(ShellFixture, BackupAfterGoingOnline)
+{
+    start();
+    int reads = 0;
+    auto readStarter = [&] {
+        ++reads;
+        project->parameters.SetValue(sfRow(), 0, fx(1.25), true);
+        return true;
+    };
+    // "&No" (and closing the window) make no backup and read nothing.
+    whenShown<TBackupView>([](TBackupView* v) {
+        EXPECT_EQ(v->windowTitle(), "Backup Parameters");
+        EXPECT_EQ(v->yesButton()->text(), "&Yes");
+        EXPECT_EQ(v->noButton()->text(), "&No");
+        v->noButton()->click();
+    });
+    EXPECT_FALSE(wiring->offerBackupAfterOnline(readStarter));
+    whenShown<TBackupView>([](TBackupView* v) { v->close(); });
+    EXPECT_FALSE(wiring->offerBackupAfterOnline(readStarter));
+    EXPECT_EQ(reads, 0);
+
+    // "&Yes": the starter's values are read, then saved under the name given, as ".ZRVB".
+    whenShown<TBackupView>([](TBackupView* v) { v->yesButton()->click(); });
+    prompter.answerSave(dir.filePath("BACKUP"));
+    prompter.answer(mbNo); // no project information
+    EXPECT_TRUE(wiring->offerBackupAfterOnline(readStarter));
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(prompter.dialogs.back().caption, "Save ZRV Program Files");
+    EXPECT_EQ(prompter.dialogs.back().fileName, "BACKUP");
+    EXPECT_TRUE(readText(dir.filePath("BACKUP.ZRVB")).contains("F002=1.25;"));
+
+    // A failed read saves nothing.
+    whenShown<TBackupView>([](TBackupView* v) { v->yesButton()->click(); });
+    const auto dialogs = prompter.dialogs.size();
+    EXPECT_FALSE(wiring->offerBackupAfterOnline([] { return false; }));
+    EXPECT_EQ(prompter.dialogs.size(), dialogs);
+    EXPECT_FALSE(prompter.unexpected());
+}
+
 TEST_F(ShellFixture, CommandLineParameterFileOpensAtStartup)
 {
     {
