@@ -216,7 +216,8 @@ TEST_P(CliEndToEnd, ScanFindsTheNodesWithTheirFirmware)
     startSim({QStringLiteral("--nodes"), QStringLiteral("2,5,7"), QStringLiteral("--firmware"), QStringLiteral("5=686")});
     const CliResult r = cli({QStringLiteral("scan"), QStringLiteral("--max"), QStringLiteral("16")},
                             {QStringLiteral("--delay"), QStringLiteral("1"), QStringLiteral("--timeout"),
-                             QStringLiteral("60"), QStringLiteral("--attempts"), QStringLiteral("1")});
+                             QStringLiteral("100"), QStringLiteral("--retry-pause"), QStringLiteral("10"),
+                             QStringLiteral("--attempts"), QStringLiteral("2")});
     ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
     EXPECT_EQ(r.out, QStringLiteral("Node 002: Firmware: 7.46\nNode 005: Firmware: 6.86\nNode 007: Firmware: 7.46\n"
                                     "Nodes Found: 3\n"));

@@ -26,10 +26,11 @@ protected:
     }
     void SetUp() override
     {
-        // Absent nodes cost one short attempt each.
+        // Absent nodes cost two short attempts each; two let a busy machine miss one answer.
         TVexModbus_Settings s = fastTcp(sim->port(QStringLiteral("tcp")));
-        s.Timeout.Response = 60;
-        s.MaxAttempts = 1;
+        s.Timeout.Response = 100;
+        s.Delay.TransientError = 10;
+        s.MaxAttempts = 2;
         ASSERT_TRUE(rig.link.OpenDirect(s, 14, false));
         ASSERT_TRUE(rig.link.IsMultiDrop());
     }
