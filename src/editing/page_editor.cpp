@@ -265,10 +265,16 @@ void PageEditor::convertTemperatureUnits()
 
 void PageEditor::commitPendingEdits()
 {
-    // A button click takes the focus from the box, so its check runs before the button acts.
-    for (const EditorControl& c : m_controls)
+    // A button click takes the focus from the control, so its check runs before the button acts;
+    // a keyboard shortcut does not, so the check runs here for whatever is still pending.
+    const ParameterTable& t = m_project.parameters;
+    for (const EditorControl& c : m_controls) {
         if (c.isEditBox() && c.pending)
             CheckRange(c.Index);
+        else if (!c.isEditBox() && c.selectedValue() >= 0
+                 && static_cast<fixed_t>(c.selectedValue()) * kFixedOne != t.GetValue(c.Index, EditColumn))
+            CheckRange_ComboBox(c.Index);
+    }
 }
 
 void PageEditor::saveControls()

@@ -108,11 +108,14 @@ TEST_F(OverviewWindow, TheParametersCommandShowsTheFirstPageInAReadableGrid)
     // Nothing cut off at the program's size: every text of the page fits its column.
     QCoreApplication::processEvents();
     const QFontMetrics fm(grid->font());
-    for (int r = 0; r < grid->model()->rowCount(); ++r)
-        for (int c = 0; c < ocColumnCount; ++c)
-            if (!grid->isColumnHidden(c) && c != ocModifiedPrmDef)
-                EXPECT_LE(fm.horizontalAdvance(grid->model()->index(r, c).data().toString()) + 8, grid->columnWidth(c))
-                    << "row " << r << " column " << c;
+    for (int r = 0; r < grid->model()->rowCount(); ++r) {
+        for (int c = 0; c < ocColumnCount; ++c) {
+            if (grid->isColumnHidden(c) || c == ocModifiedPrmDef)
+                continue;
+            EXPECT_LE(fm.horizontalAdvance(grid->model()->index(r, c).data().toString()) + 8, grid->columnWidth(c))
+                << "row " << r << " column " << c;
+        }
+    }
 
     // The starter's columns come with a transfer or comparison and go with the command.
     view->logic().showStarterValues(ovkComparison);

@@ -451,6 +451,17 @@ TEST_F(EditorFixture, ReadOnlyAndAdvancedRowsAreNotWritten)
     EXPECT_TRUE(link.calls.isEmpty());
 }
 
+TEST_F(EditorFixture, APickListChoiceNotYetLeftIsWhatGetsWritten)
+{
+    project.state.Online = true;
+    editor.FillControls(rowOf("F003"), false);
+    editor.UpdateDependencies_Field(rowOf("F003"), 3); // chosen, then the button by its shortcut
+    editor.WriteToDriveClick();
+    ASSERT_FALSE(link.written.empty());
+    EXPECT_EQ(link.written.back(), std::make_pair(rowOf("F003"), fx(3)));
+    EXPECT_EQ(working("F003"), fx(3));
+}
+
 TEST_F(EditorFixture, WriteAsksTheProgramChangeQuestionFirst)
 {
     project.flags.ConfirmProgramChange = true;
