@@ -35,17 +35,6 @@ std::optional<std::uint16_t> wordAt(const QByteArray& b, qsizetype i)
     return static_cast<std::uint16_t>((byteAt(b, i) << 8) | byteAt(b, i + 1));
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // Header length before the function code, per medium.
 int headerLength(TVexModbus_Medium m)
 {
@@ -115,7 +104,7 @@ bool decodeAsciiAdu(const QByteArray& text, QByteArray& binary)
         return false;
     binary.reserve(chars / 2);
     for (qsizetype i = 1; i + 1 < text.size() - 1; i += 2) {
-        const int hi = hexValue(text[i]), lo = hexValue(text[i + 1]);
+        const int hi = hexDigitValue(text[i]), lo = hexDigitValue(text[i + 1]);
         binary.append(static_cast<char>(hi < 0 || lo < 0 ? 0 : (hi << 4) | lo));
     }
     return true;

@@ -24,6 +24,23 @@ std::int64_t divRoundHalfEven(std::int64_t a, std::int64_t b)
     return q;
 }
 
+__int128 divRoundHalfEven128(__int128 a, __int128 b)
+{
+    if (b < 0) {
+        a = -a;
+        b = -b;
+    }
+    __int128 q = a / b;
+    const __int128 r = a % b;
+    if (r == 0)
+        return q;
+    const bool negative = a < 0;
+    const __int128 twice = (negative ? -r : r) * 2;
+    if (twice > b || (twice == b && (q % 2 != 0)))
+        q += negative ? -1 : 1;
+    return q;
+}
+
 Fixed Fixed::fromDouble(double v)
 {
     const double scaled = std::nearbyint(v * 10000.0); // default rounding mode: halves to even

@@ -46,5 +46,7 @@ private:
 
 // Integer division of a by b rounded to nearest with halves to even; b must not be 0.
 std::int64_t divRoundHalfEven(std::int64_t a, std::int64_t b);
+// The same in 128 bits, for products of two fixed-point numbers that would overflow 64 bits.
+__int128 divRoundHalfEven128(__int128 a, __int128 b);
 
 } // namespace zrv

@@ -21,22 +21,6 @@ bool validEditType(int t)
 
 std::int64_t wordOf(fixed_t v) { return v / kFixedOne; }
 
-// a / b rounded to nearest, halves to even, in 128 bits so that value x divisor never overflows.
-__int128 divHalfEven128(__int128 a, __int128 b)
-{
-    if (b < 0) {
-        a = -a;
-        b = -b;
-    }
-    __int128 q = a / b, r = a % b;
-    if (r == 0)
-        return q;
-    const bool negative = a < 0;
-    const __int128 twice = (negative ? -r : r) * 2;
-    if (twice > b || (twice == b && (q % 2 != 0)))
-        q += negative ? -1 : 1;
-    return q;
-}
 
 } // namespace
 
@@ -467,7 +451,7 @@ std::uint16_t ParameterTable::ToRegister(int n, int column) const
     }
     const fixed_t v = r->Value_Index[col];
     // value x divisor, both x 10000: the product / 10^8 is the register word.
-    const __int128 mag = divHalfEven128(static_cast<__int128>(v < 0 ? -v : v) * r->Range_Step.Divisor,
+    const __int128 mag = divRoundHalfEven128(static_cast<__int128>(v < 0 ? -v : v) * r->Range_Step.Divisor,
                                         static_cast<__int128>(kFixedOne) * kFixedOne);
     const auto low = static_cast<std::uint16_t>(static_cast<std::uint64_t>(mag) & 0xFFFF);
     return v < 0 ? static_cast<std::uint16_t>(-low) : low;
@@ -498,7 +482,7 @@ void ParameterTable::FromRegister(int n, int column, std::uint16_t word)
     if (divisor == kFixedOne)
         value = w * kFixedOne;
     else
-        value = static_cast<fixed_t>(divHalfEven128(static_cast<__int128>(w) * kFixedOne * kFixedOne, divisor));
+        value = static_cast<fixed_t>(divRoundHalfEven128(static_cast<__int128>(w) * kFixedOne * kFixedOne, divisor));
     setRawValue(n, column, value, false);
 }
 

@@ -297,21 +297,6 @@ const QStringList& listTexts(TOscListId id)
 // ---------------------------------------------------------------------------------------------
 // Fixed-point arithmetic (value x 10000), rounded to nearest with halves to even.
 
-__int128 divHalfEven128(__int128 a, __int128 b)
-{
-    if (b < 0) {
-        a = -a;
-        b = -b;
-    }
-    __int128 q = a / b, r = a % b;
-    if (r == 0)
-        return q;
-    const bool negative = a < 0;
-    const __int128 twice = (negative ? -r : r) * 2;
-    if (twice > b || (twice == b && (q % 2 != 0)))
-        q += negative ? -1 : 1;
-    return q;
-}
 
 fixed_t clampToFixed(__int128 v)
 {
@@ -321,12 +306,12 @@ fixed_t clampToFixed(__int128 v)
 
 fixed_t fixedDivide(fixed_t a, fixed_t b)
 {
-    return clampToFixed(divHalfEven128(static_cast<__int128>(a) * kFixedOne, b));
+    return clampToFixed(divRoundHalfEven128(static_cast<__int128>(a) * kFixedOne, b));
 }
 
 fixed_t fixedMultiply(fixed_t a, fixed_t b)
 {
-    return clampToFixed(divHalfEven128(static_cast<__int128>(a) * b, kFixedOne));
+    return clampToFixed(divRoundHalfEven128(static_cast<__int128>(a) * b, kFixedOne));
 }
 
 std::int64_t trunc(fixed_t v) { return v / kFixedOne; }

@@ -5,6 +5,24 @@
 
 namespace zrv {
 
+QStringList splitTextLines(const QByteArray& data)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const char ch = data[i];
+        if (ch == '\r' || ch == '\n') {
+            lines << QString::fromLatin1(data.constData() + start, i - start);
+            if (ch == '\r' && i + 1 < data.size() && data[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < data.size())
+        lines << QString::fromLatin1(data.constData() + start, data.size() - start);
+    return lines;
+}
+
 bool readTextLines(const QString& fileName, QStringList& lines, qint64 maxBytes, QString* error)
 {
     lines.clear();
@@ -19,19 +37,7 @@ bool readTextLines(const QString& fileName, QStringList& lines, qint64 maxBytes,
             *error = QStringLiteral("file too large");
         return false;
     }
-    const QByteArray data = f.readAll();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        const char ch = data[i];
-        if (ch == '\r' || ch == '\n') {
-            lines << QString::fromLatin1(data.constData() + start, i - start);
-            if (ch == '\r' && i + 1 < data.size() && data[i + 1] == '\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < data.size())
-        lines << QString::fromLatin1(data.constData() + start, data.size() - start);
+    lines = splitTextLines(f.readAll());
     return true;
 }
 

@@ -5,6 +5,8 @@
 
 namespace zrv {
 
+// Splits 8-bit text at CR LF, LF or CR line ends; a final line without an end counts.
+QStringList splitTextLines(const QByteArray& data);
 // Reads lines (CR LF, LF or CR ends) as Latin-1 text. Fails when the file cannot be opened or is
 // larger than maxBytes.
 bool readTextLines(const QString& fileName, QStringList& lines, qint64 maxBytes, QString* error = nullptr);

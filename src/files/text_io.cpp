@@ -4,24 +4,6 @@
 
 namespace zrv {
 
-QStringList splitTextLines(const QByteArray& data)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        const char ch = data[i];
-        if (ch == '\r' || ch == '\n') {
-            lines << QString::fromLatin1(data.constData() + start, i - start);
-            if (ch == '\r' && i + 1 < data.size() && data[i + 1] == '\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < data.size())
-        lines << QString::fromLatin1(data.constData() + start, data.size() - start);
-    return lines;
-}
-
 TextLoadStatus loadTextLines(const QString& path, qint64 maxBytes, QStringList& lines)
 {
     lines.clear();

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "text_file.h" // splitTextLines
+
 namespace zrv {
 
 // A parameter file of the largest catalogue is well under 100 KiB; anything far beyond that is
@@ -18,7 +20,6 @@ enum class TextLoadStatus { Ok, CannotOpen, TooLarge };
 // Reads the whole file (at most maxBytes) and splits it into lines (CR LF, LF or CR ends) as
 // Latin-1 text.
 TextLoadStatus loadTextLines(const QString& path, qint64 maxBytes, QStringList& lines);
-QStringList splitTextLines(const QByteArray& data);
 
 // Writes a text file through a QSaveFile: the target is replaced only by commit(), so a failed
 // or interrupted save leaves the previous file as it was. Characters outside Latin-1 become "?".

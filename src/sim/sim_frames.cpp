@@ -21,17 +21,6 @@ void appendCheckWord(QByteArray& frame, CheckWordOrder order)
     }
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // Longest RTU request a slave has to take: function 16 with 123 words, or a command with 123.
 constexpr int kMaxRtuRequest = 256;
 
@@ -163,7 +152,7 @@ AsciiSplit splitAsciiRequest(const QByteArray& buffer)
         return r;
     QByteArray bin;
     for (int i = 0; i < hex.size(); i += 2) {
-        const int h = hexValue(hex[i]), l = hexValue(hex[i + 1]);
+        const int h = hexDigitValue(hex[i]), l = hexDigitValue(hex[i + 1]);
         if (h < 0 || l < 0)
             return r;
         bin.append(static_cast<char>((h << 4) | l));
