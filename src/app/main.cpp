@@ -1,6 +1,9 @@
 // zrv-terva: the desktop program.
 #include "embedded_simulator.h"
 #include "errors.h"
+#include "first_paint_probe.h"
+#include "link_settings.h"
+#include "link_wiring.h"
 #include "main_window.h"
 #include "number_format.h"
 #include "project.h"
@@ -50,6 +53,7 @@ public:
 
 struct Options {
     bool simulator = false;
+    bool benchmarkFirstPaint = false;
     QStringList fileArguments;
 };
 
@@ -61,6 +65,8 @@ Options parseOptions(int argc, char** argv)
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--simulator"))
             o.simulator = true;
+        else if (a == QLatin1String("--benchmark-first-paint"))
+            o.benchmarkFirstPaint = true;
         else
             o.fileArguments << a;
     }
@@ -95,8 +101,11 @@ int main(int argc, char** argv)
 
     app.setApplicationDisplayName(kProgramTitle);
 
+    // The built-in simulated starter is the link when asked for, and on the first run (no
+    // communication settings stored yet), so that a new user sees the program at work at once.
+    const bool embedded = options.simulator || !CommunicationSettingsStored();
     EmbeddedSimulator simulator;
-    if (options.simulator) {
+    if (embedded) {
         if (simulator.start())
             std::fprintf(stderr, "zrv-terva: simulator listening on 127.0.0.1:%u\n", unsigned(simulator.port()));
         else
@@ -113,7 +122,10 @@ int main(int argc, char** argv)
     ShellWiring::install(window);
     prompter.setParent(&window);
     window.setSplash(splash);
-    window.setEmbeddedSimulator(options.simulator && simulator.isRunning() ? &simulator : nullptr);
+    window.setEmbeddedSimulator(embedded && simulator.isRunning() ? &simulator : nullptr);
+    LinkWiring::install(window);
+    if (options.benchmarkFirstPaint)
+        new FirstPaintProbe(&window);
     project->windowsReady = true;
     window.show();
     const int rc = app.exec();

@@ -200,6 +200,46 @@ void SaveSerialSetupFields(TReg& reg, const SerialSetupFields& f)
     reg.WriteString(s, TcpHost, f.ipAddress);
 }
 
+void ApplySessionLink(SerialSetupFields& fields, const SessionLink& session)
+{
+    fields.page = spEthernet;
+    fields.tcpInterface = 4;
+    fields.tcpProtocol = 0;
+    fields.ipAddress = session.host;
+    fields.tcpPort = QString::number(session.port);
+    fields.address = QString::number(session.address);
+}
+
+bool FieldsUseSessionLink(const SerialSetupFields& fields, const SessionLink& session)
+{
+    return fields.page == spEthernet && fields.ipAddress.trimmed() == session.host
+        && PortExitText(fields.tcpPort) == QString::number(session.port);
+}
+
+SerialSetupFields StorableFields(const SerialSetupFields& fields, const SerialSetupFields& stored,
+                                 const SessionLink& session)
+{
+    SerialSetupFields out = fields;
+    if (out.ipAddress.trimmed() == session.host && PortExitText(out.tcpPort) == QString::number(session.port)) {
+        out.ipAddress = stored.ipAddress;
+        out.tcpPort = stored.tcpPort;
+    }
+    if (FieldsUseSessionLink(fields, session)) {
+        out.page = stored.page;
+        out.tcpInterface = stored.tcpInterface;
+        out.tcpProtocol = stored.tcpProtocol;
+        out.address = stored.address;
+    }
+    return out;
+}
+
+bool CommunicationSettingsStored(const QString& iniFile)
+{
+    TReg reg(kComSettingsKeyPath, iniFile.isEmpty() ? TReg::defaultFileName() : iniFile);
+    reg.setSection(kComSettingsSection);
+    return reg.Open();
+}
+
 QString AddressExitText(const QString& text) { return QString::number(wholeOr(text, 247, 1, 254)); }
 
 QString DelayExitText(const QString& text, int defaultValue)

@@ -129,6 +129,25 @@ TVexModbus_SerialStopBits StopBitsOfText(const QString& text);
 // link and RS-485 direction control when "RTS Control" is checked.
 TVexModbus_Settings ModbusSettingsOfFields(const SerialSetupFields& fields);
 
+// ---- a link for this run only ---------------------------------------------------------------
+// The built-in simulator answers Modbus TCP on a loopback port that changes with every run. The
+// fields show it over the stored settings, and it never reaches them.
+struct SessionLink {
+    QString host;
+    quint16 port = 0;
+    int address = 247;
+};
+// Points the fields at the session link: Ethernet page, single Modbus TCP link, host, port, node.
+void ApplySessionLink(SerialSetupFields& fields, const SessionLink& session);
+// The fields still name the session link's endpoint on the Ethernet page.
+bool FieldsUseSessionLink(const SerialSetupFields& fields, const SessionLink& session);
+// What may be stored of fields shown over a session link: never its endpoint; while the fields
+// still use it, the page, connection, protocol and node address stay as stored too.
+SerialSetupFields StorableFields(const SerialSetupFields& fields, const SerialSetupFields& stored,
+                                 const SessionLink& session);
+// Some communication setting has been stored in this file (empty: the user's file).
+bool CommunicationSettingsStored(const QString& iniFile = QString());
+
 // A serial port this system offers.
 struct SerialPortChoice {
     QString device;      // "/dev/ttyUSB0"

@@ -89,13 +89,25 @@ void TSerialSetup::ExpireAccessMarks()
 bool TSerialSetup::Load_Baud()
 {
     m_fields = LoadSerialSetupFields(registry());
+    if (m_session)
+        ApplySessionLink(m_fields, *m_session);
     return true;
 }
 
 bool TSerialSetup::Save_Baud()
 {
     TReg reg = registry();
-    SaveSerialSetupFields(reg, m_fields);
+    if (!m_session) {
+        SaveSerialSetupFields(reg, m_fields);
+        return true;
+    }
+    const SerialSetupFields stored = LoadSerialSetupFields(reg);
+    const SerialSetupFields toStore = StorableFields(m_fields, stored, *m_session);
+    if (!FieldsUseSessionLink(m_fields, *m_session))
+        m_session.reset();
+    // Nothing but the session link changed: the file stays as it was (or absent).
+    if (!(toStore == stored))
+        SaveSerialSetupFields(reg, toStore);
     return true;
 }
 

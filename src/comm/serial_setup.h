@@ -118,6 +118,11 @@ public:
     // The stored settings into the fields, and the stored address as the node address (start-up,
     // zrv-cli without a link of its own).
     void LoadStoredSettings();
+    // A link for this run only (the built-in simulator): Load_Baud shows it over the stored
+    // settings; Save_Baud keeps it out of them and writes nothing when nothing else changed. It
+    // ends when settings that no longer use it are saved.
+    void setSessionLink(std::optional<SessionLink> session) { m_session = std::move(session); }
+    const std::optional<SessionLink>& sessionLink() const { return m_session; }
     void Display_Setup() {}
     QString settingsFile() const { return m_iniFile; }
 
@@ -193,6 +198,7 @@ private:
         int identifier = 0;
     };
     std::optional<Direct> m_direct; // set while the link is opened with direct settings
+    std::optional<SessionLink> m_session;
     bool m_portOpen = false;
     bool m_wasOnline = false;
     bool m_networkScanned = false;

@@ -242,6 +242,12 @@ bool TransferCommands::CompareFiletodrive1Click()
 bool TransferCommands::BackupAfterGoingOnline()
 {
     BusyScope busy;
+    return ReadStarterForBackup() && m_files && m_files->SaveOnlineBackup();
+}
+
+bool TransferCommands::ReadStarterForBackup()
+{
+    BusyScope busy;
     if (!m_selection.scandriveprocedure(1)) {
         m_prompter.information(cmdmsg::UnableToCommunicate);
         return false;
@@ -256,7 +262,7 @@ bool TransferCommands::BackupAfterGoingOnline()
     m_selection.Transfer_ScanData_to_Table();
     m_transfer.TakeOverReadValues();
     m_hooks.refreshParameterViews();
-    return m_files && m_files->SaveOnlineBackup();
+    return true;
 }
 
 bool TransferCommands::ReadNodeParameters()

@@ -93,6 +93,9 @@ public:
     bool CompareFiletodrive1Click();
     // The backup after going online (the backup window's "Yes").
     bool BackupAfterGoingOnline();
+    // Its read: identify, check the firmware, read every parameter, take the identification and
+    // the values over. The desktop program's backup window saves the file itself.
+    bool ReadStarterForBackup();
     // "Go!" on "NNN: Parameters" (the node address is already set): identify, select the
     // starter's firmware, read and take over, open the overview.
     bool ReadNodeParameters();
