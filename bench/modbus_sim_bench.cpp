@@ -85,17 +85,29 @@ std::optional<Sample> timed(const std::function<bool()>& fn)
     return s;
 }
 
-// What the cycle's wait costs when no pause is asked for: it always sleeps once (1 ms) and lets
-// the events through; the system's sleep adds its timer slack and wake-up on top.
-double minimumWaitMs()
+// What the cycle's wait costs when no pause is asked for: it always sleeps once (1 ms) and then
+// lets the events through; the system's sleep adds its timer slack and wake-up on top. Also the
+// plain 1 ms sleep, to tell the two apart.
+struct MinimumWait {
+    double cycleMs = 0;
+    double sleepMs = 0;
+};
+
+MinimumWait minimumWait()
 {
     TVexModbus client;
-    constexpr int n = 200;
+    constexpr int n = 300;
+    MinimumWait w;
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < n; ++i)
+        QThread::msleep(1);
+    w.sleepMs = static_cast<double>(t.nsecsElapsed()) / 1e6 / n;
+    t.restart();
+    for (int i = 0; i < n; ++i)
         client.CancellableWait(0, nullptr);
-    return static_cast<double>(t.nsecsElapsed()) / 1e6 / n;
+    w.cycleMs = static_cast<double>(t.nsecsElapsed()) / 1e6 / n;
+    return w;
 }
 
 double median(std::vector<double> v)
@@ -377,9 +389,13 @@ bool benchTcp(int rounds, Values& reference)
     std::printf("  %-26s TVexModbus %.3f ms/request | libmodbus %.3f ms/request, %.3f with a 1 ms sleep before "
                 "each | TVexModbus/libmodbus %.3f, /libmodbus with the sleep %.3f\n",
                 "no pause:", po, pt, ps, r.ours / r.theirs, r.ours / r.other);
-    std::printf("  %-26s overhead over libmodbus %+.3f ms/request, of which the 1 ms sleep costs %.3f ms (one "
-                "sleep alone: %.3f ms); target at most libmodbus + the 1 ms minimum wait: %s (%+.3f ms)\n",
-                "", po - pt, ps - pt, minimumWaitMs(), po <= ps ? "met" : "missed", po - ps);
+    const MinimumWait w = minimumWait();
+    std::printf("  %-26s overhead over libmodbus %+.3f ms/request, of which the 1 ms sleep costs %.3f ms between "
+                "requests (a 1 ms sleep alone %.3f ms, the cycle's wait of 0 ms with its event processing %.3f ms)\n",
+                "", po - pt, ps - pt, w.sleepMs, w.cycleMs);
+    std::printf("  %-26s target at most libmodbus + the 1 ms minimum wait (libmodbus with the sleep): %s (%+.3f "
+                "ms/request)\n",
+                "", po <= ps ? "met" : "missed", po - ps);
 
     // The request path alone, without any wait: where the two clients differ in their own work.
     constexpr int n = 2000;
