@@ -91,6 +91,7 @@ LinkWiring::LinkWiring(TMainForm& window, const QString& settingsFile)
 
     // The page editor's single write runs on this link.
     if (OverviewView* overview = parameterOverviewOf(window)) {
+        m_overview = overview;
         m_singleWrite.showSetupWindow = [this] { showSetupWindow(); };
         m_singleWrite.showNetworkToolbar = [this](bool visible) { showNetworkToolbar(visible); };
         overview->setSingleWriteLink(&m_singleWrite);
@@ -127,17 +128,14 @@ LinkWiring::LinkWiring(TMainForm& window, const QString& settingsFile)
     linkStateChanged(m_link.Online());
 }
 
+// Lives as long as the main window and goes with it: by now the window's own members are gone,
+// so nothing of the window is touched here.
 LinkWiring::~LinkWiring()
 {
     m_heartbeatTimer.stop();
     m_link.setObserver(nullptr);
-    if (OverviewView* overview = parameterOverviewOf(m_window))
-        overview->setSingleWriteLink(nullptr);
-    ShellHooks& h = m_window.hooks();
-    h.loadCommunicationSettings = nullptr;
-    h.storeCommunicationSettings = nullptr;
-    h.closePort = nullptr;
-    h.startStartupQuestions = nullptr;
+    if (m_overview)
+        m_overview->setSingleWriteLink(nullptr);
     m_commands.setPicker(nullptr);
     // The windows hold references into this object.
     delete m_setupWindow;

@@ -19,11 +19,13 @@
 #include "transfer_commands.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 namespace zrv {
 
 class NetworkSelectorBox;
+class OverviewView;
 class TCtrlMethDialog;
 class TMainForm;
 class TNetwScanWindow;
@@ -130,6 +132,7 @@ private:
     TNwTWindow* m_treeWindow = nullptr;
     TWinVDialog* m_resultsDialog = nullptr;
     NetworkSelectorBox* m_selectorBox = nullptr;
+    QPointer<OverviewView> m_overview;
     bool m_onlineAtStartup = false;
 };
 
