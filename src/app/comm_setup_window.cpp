@@ -155,6 +155,7 @@ QWidget* TSerialSetupWindow::buildSerialPage()
     addDelayRow(cg, 4, QStringLiteral("Transmission Delay"), m_transmitDelay, comm);
     addDelayRow(cg, 5, QStringLiteral("Response Delay"), m_responseDelay, comm);
     cg->setColumnStretch(1, 1);
+    cg->setRowStretch(6, 1);
 
     m_address = numberEdit(address, QStringLiteral("Address"));
     m_address->setToolTip(QStringLiteral("Address used for Test Communications Option"));

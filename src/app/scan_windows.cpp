@@ -52,7 +52,7 @@ TNetwScanWindow::TNetwScanWindow(NetworkScan& scan, QWidget* parent) : QDialog(p
     m_address = new QLCDNumber(3, this);
     m_address->setObjectName(QStringLiteral("NodeAddressDisplay"));
     m_address->setSegmentStyle(QLCDNumber::Flat);
-    m_address->setMinimumSize(96, 44);
+    m_address->setFixedSize(96, 44);
     m_address->setStyleSheet(QStringLiteral("QLCDNumber { background: #10202c; color: #39e36b; border: 1px solid #5d6d7e; }"));
     m_maximum = valueLabel(this);
     m_found = valueLabel(this);
@@ -90,7 +90,7 @@ TNetwScanWindow::TNetwScanWindow(NetworkScan& scan, QWidget* parent) : QDialog(p
 
 void TNetwScanWindow::sync()
 {
-    m_address->display(m_scan.nodeAddress());
+    m_address->display(NodeAddressText(m_scan.nodeAddress()));
     m_maximum->setText(QString::number(m_scan.maximum()));
     m_found->setText(QString::number(m_scan.nodesFound()));
     m_progress->setRange(0, m_scan.maximum());
@@ -300,11 +300,13 @@ NetworkSelectorBox::NetworkSelectorBox(QComboBox* combo)
     m_combo->setModel(m_model);
     m_combo->setView(m_view);
     m_combo->setEditText(text);
-    connect(m_view, &QTreeView::pressed, this, &NetworkSelectorBox::pick);
+    m_combo->setMaxVisibleItems(24);
+    // The combo box itself takes an item of any level chosen in its popup; the item is kept as
+    // the selected one.
     connect(m_combo, &QComboBox::activated, this, [this] {
         const QModelIndex i = m_view->currentIndex();
-        if (i.isValid() && i != QModelIndex(m_selected))
-            pick(i);
+        if (i.isValid())
+            m_selected = QPersistentModelIndex(i);
     });
 }
 
@@ -348,7 +350,7 @@ void NetworkSelectorBox::pick(const QModelIndex& index)
     if (!index.isValid())
         return;
     m_selected = QPersistentModelIndex(index);
-    // The combo box selects within one level: make the item's level the root for a moment.
+    // QComboBox::setCurrentIndex selects within one level: the item's level is the root for a moment.
     m_combo->setRootModelIndex(index.parent());
     m_combo->setCurrentIndex(index.row());
     m_combo->setRootModelIndex(QModelIndex());

@@ -129,6 +129,7 @@ public:
     QStringList itemTexts() const; // every item, depth first
 
 private:
+    // Selects an item as the popup would (any level).
     void pick(const QModelIndex& index);
 
     QComboBox* m_combo;

@@ -101,9 +101,13 @@ void TCtrlMethDialog::fitRows(QListWidget* list, int rows)
 {
     // At most `rows` items at once; a longer list scrolls.
     const int n = std::max(1, std::min(rows, list->count()));
-    const int row = list->count() > 0 ? list->sizeHintForRow(0) : list->fontMetrics().height() + 4;
-    list->setFixedHeight(n * row + 2 * list->frameWidth() + 2);
+    list->setFixedHeight(n * rowHeight(list) + 2 * list->frameWidth());
     list->setMinimumWidth(std::max(180, list->sizeHintForColumn(0) + list->verticalScrollBar()->sizeHint().width() + 16));
+}
+
+int TCtrlMethDialog::rowHeight(const QListWidget* list)
+{
+    return list->count() > 0 ? list->sizeHintForRow(0) : list->fontMetrics().height() + 4;
 }
 
 void TCtrlMethDialog::sync()
@@ -122,6 +126,11 @@ void TCtrlMethDialog::sync()
     fill(m_firmware, m_selection.firmwareItems());
     fitRows(m_models, kModelItemsShown);
     fitRows(m_firmware, kFirmwareItemsShown);
+    // A short model list stands as tall as the firmware list beside it (never above its limit).
+    const int modelRows = std::min(kModelItemsShown, m_firmware->height() / std::max(1, rowHeight(m_firmware)));
+    if (m_models->height() < m_firmware->height())
+        m_models->setFixedHeight(std::min(m_firmware->height(),
+                                          modelRows * rowHeight(m_models) + 2 * m_models->frameWidth()));
     m_models->setCurrentRow(m_selection.shownModel());
     m_firmware->setCurrentRow(m_selection.shownFirmware());
     m_models->scrollToItem(m_models->currentItem());

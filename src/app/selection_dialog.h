@@ -34,6 +34,7 @@ protected:
 
 private:
     void fitRows(QListWidget* list, int rows);
+    static int rowHeight(const QListWidget* list);
 
     ModelSelection& m_selection;
     QListWidget* m_models = nullptr;
