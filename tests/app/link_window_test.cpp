@@ -3,10 +3,11 @@
 // question, read, a single write from the page editor, compare, the "Data Transfer" window and its
 // abort, a scanned network with the node picker and "Go!", and quitting with the save questions.
 #include "busy_counter.h"
+#include "comm_error_window.h"
 #include "comm_setup_window.h"
 #include "led_lamp.h"
 #include "link_settings.h"
-#include "link_test_support.h"
+#include "link_rig.h"
 #include "link_wiring.h"
 #include "main_window.h"
 #include "overview_view.h"
@@ -240,6 +241,13 @@ protected:
                       QTest::mouseClick(s->acceptButton(), Qt::LeftButton);
                   });
     }
+    // The link opened straight on loopback with short pauses and time-outs (the setup window's
+    // own path is driven by the tests above, at the pace its fields allow).
+    void openFast(quint16 port, int identifier)
+    {
+        ASSERT_TRUE(wiring->link().OpenDirect(fastTcp(port), identifier, false));
+        wiring->showNetworkToolbar(wiring->link().IsMultiDrop());
+    }
     QString stored(const QString& name) const
     {
         const TReg reg(kComSettingsKeyPath, settingsFile());
@@ -371,6 +379,17 @@ TEST_F(LinkWindows, OpenGoOnlineReadWriteFromTheEditorCompareAndQuit)
     EXPECT_EQ(overview()->logic().viewKind(), ovkComparison);
     EXPECT_EQ(prompter.messages.size(), 1u) << qPrintable(prompter.texts().join(u'|'));
 
+    // Compare a file: the file becomes the project and is compared with the starter.
+    script.transferLabels.clear();
+    prompter.answerOpen(file);
+    window->runCommand(Cmd::CompareFile);
+    EXPECT_EQ(script.transferLabels, QStringList({xfermsg::Receiving}));
+    EXPECT_EQ(working(fla), fx(120));
+    EXPECT_EQ(project->parameters.GetValue(fla, ReadColumn), fx(150));
+    EXPECT_EQ(window->windowTitle(), "ZRV Software: pump.ZRVS");
+    EXPECT_EQ(overview()->logic().viewKind(), ovkComparison);
+    EXPECT_EQ(prompter.messages.size(), 1u) << qPrintable(prompter.texts().join(u'|'));
+
     // Quit: both questions, the project saved under a new name, the link closed.
     const QString saved = dir.filePath(QStringLiteral("after.ZRVS"));
     prompter.answer(mbOk);
@@ -498,10 +517,7 @@ TEST_F(LinkWindows, ScanTheNetworkPickANodeAndGo)
     const quint16 port = network->port(QStringLiteral("tcp"));
     setProgramSetting(QStringLiteral("L12"), false);
     project->flags.ShowScanResults = false;
-    // Every address without a starter costs five attempts: seven addresses keep the test short.
-    project->flags.NodesToScan = 7;
-    scriptSetup(port, 14);
-    window->runCommand(Cmd::CommunicationSetup);
+    openFast(port, 14);
     ASSERT_TRUE(project->state.Online);
     EXPECT_TRUE(window->isNetworkBarVisible());
     EXPECT_EQ(window->statusPanel(2)->text(), " ONLINE, NETWORK");
@@ -522,7 +538,7 @@ TEST_F(LinkWindows, ScanTheNetworkPickANodeAndGo)
         lines << wiring->scanWindow()->nodeList()->item(i)->text();
     EXPECT_EQ(lines, QStringList({"Node 002: Firmware: 7.46", "Node 005: Firmware: 7.46", "Node 007: Firmware: 7.46"}));
     EXPECT_EQ(wiring->scanWindow()->foundLabel()->text(), "3");
-    EXPECT_EQ(wiring->scanWindow()->maximumLabel()->text(), "7");
+    EXPECT_EQ(wiring->scanWindow()->maximumLabel()->text(), "16");
     EXPECT_TRUE(wiring->link().NetworkScanned());
     const QStringList items = wiring->networkSelector()->itemTexts();
     EXPECT_EQ(items.mid(0, 7), QStringList({"ZRV Network", "002 : ZRV", "002: Parameters", "002: Monitor Panel",
@@ -595,6 +611,11 @@ TEST_F(LinkWindows, TheBuiltInSimulatorIsTheLinkWithoutBeingStored)
     EXPECT_FALSE(CommunicationSettingsStored(settingsFile()));
     EXPECT_TRUE(prompter.messages.empty());
 
+    // The program settings reach the link when the settings window closes.
+    project->flags.IgnoreCommErrors = true;
+    Q_EMIT window->settingsChanged();
+    EXPECT_TRUE(wiring->link().link().ignoreParameterErrors());
+
     // Offline by the online button: the lamp goes out.
     window->runCommand(Cmd::Online);
     EXPECT_FALSE(project->state.Online);
@@ -651,4 +672,46 @@ TEST_F(LinkWindows, TheConnectionQuestionWindowCarriesItsTexts)
     EXPECT_EQ(d.ask(), LinkCommandHooks::ConnectedAnswer::No);
     QTimer::singleShot(0, &d, [&] { d.close(); });
     EXPECT_EQ(d.ask(), LinkCommandHooks::ConnectedAnswer::Closed);
+}
+
+TEST_F(LinkWindows, ErrorsOfTheStarterAreAnsweredInTheErrorWindow)
+{
+    // A starter whose register 1100 reports a device failure.
+    Sim faulty;
+    ASSERT_TRUE(faulty.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--fault"),
+                              QStringLiteral("exception=4@reg=1100")}))
+        << qPrintable(faulty.error());
+    start();
+    setProgramSetting(QStringLiteral("L12"), false);
+    project->flags.ShowScanResults = false;
+    openFast(faulty.port(QStringLiteral("tcp")), 4);
+    ASSERT_TRUE(project->state.Online);
+    const int fla = flaRow();
+    project->parameters.SetValue(fla, project->state.ControlModeColumn, fx(120), true);
+
+    // "&Abort" ends the read without a further message; the project stays as it was.
+    QString heading;
+    bool ignoreOffered = false;
+    script.on(QStringLiteral("error"), modalOf<TErrForm>(), [&](QWidget* w) {
+        auto* e = static_cast<TErrForm*>(w);
+        EXPECT_EQ(e->windowTitle(), "Error Detected");
+        heading = e->headingLabel()->text();
+        ignoreOffered = e->ignoreButton()->isEnabled();
+        QTest::mouseClick(e->abortButton(), Qt::LeftButton);
+    });
+    window->runCommand(Cmd::Read);
+    EXPECT_TRUE(script.pending().isEmpty());
+    EXPECT_EQ(heading, "Communication Error");
+    EXPECT_TRUE(ignoreOffered);
+    EXPECT_TRUE(prompter.messages.empty()) << qPrintable(prompter.texts().join(u'|'));
+    EXPECT_EQ(working(fla), fx(120));
+
+    // "&Ignore": the block is read register by register and the read completes.
+    script.on(QStringLiteral("error"), modalOf<TErrForm>(), [](QWidget* w) {
+        QTest::mouseClick(static_cast<TErrForm*>(w)->ignoreButton(), Qt::LeftButton);
+    });
+    window->runCommand(Cmd::Read);
+    EXPECT_TRUE(script.pending().isEmpty());
+    EXPECT_EQ(working(fla), project->parameters.GetValue(fla, DefaultColumn));
+    EXPECT_TRUE(prompter.messages.empty()) << qPrintable(prompter.texts().join(u'|'));
 }
