@@ -578,6 +578,18 @@ TEST_F(LinkWindows, ScanTheNetworkPickANodeAndGo)
     EXPECT_EQ(project->state.NodeAddress, 7);
     EXPECT_EQ(prompter.messages.size(), 2u);
 
+    // A click on the model panel picks the node before the selection window opens.
+    script.on(QStringLiteral("tree"), [this] { return static_cast<QWidget*>(wiring->treeWindow()); }, [](QWidget* w) {
+        auto* t = static_cast<TNwTWindow*>(w);
+        pressTreeItem(t, QStringLiteral("002 : ZRV"));
+        QTest::mouseClick(t->selectButton(), Qt::LeftButton);
+    });
+    script.on(QStringLiteral("selection"), [this] { return static_cast<QWidget*>(wiring->selectionDialog()); },
+              [](QWidget* w) { QTest::mouseClick(static_cast<TCtrlMethDialog*>(w)->cancelButton(), Qt::LeftButton); });
+    QTest::mouseClick(window->statusPanel(0), Qt::LeftButton);
+    EXPECT_TRUE(script.pending().isEmpty());
+    EXPECT_EQ(project->state.NodeAddress, 2);
+
     // The online button takes the network offline and hides its bar.
     window->runCommand(Cmd::Online);
     EXPECT_FALSE(project->state.Online);
