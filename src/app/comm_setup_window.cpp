@@ -19,18 +19,14 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "ui_helpers.h"
+
 namespace zrv {
 
 namespace {
 QPushButton* button(const QString& caption, const QString& hint, QWidget* parent)
 {
-    auto* b = new QPushButton(caption, parent);
-    if (!hint.isEmpty()) {
-        b->setToolTip(hint);
-        b->setStatusTip(hint);
-    }
-    b->setAutoDefault(false);
-    return b;
+    return hintedButton(caption, hint, parent);
 }
 
 QLineEdit* numberEdit(QWidget* parent, const QString& name, int width = 70)

@@ -17,6 +17,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include "ui_helpers.h"
 #include <functional>
 
 namespace zrv {
@@ -24,12 +26,7 @@ namespace zrv {
 namespace {
 QPushButton* button(const QString& caption, const QString& hint, QWidget* parent)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setToolTip(hint);
-    b->setStatusTip(hint);
-    b->setAutoDefault(false);
-    b->setMinimumWidth(96);
-    return b;
+    return hintedButton(caption, hint, parent, 96);
 }
 
 QLabel* valueLabel(QWidget* parent)

@@ -8,17 +8,14 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "ui_helpers.h"
+
 namespace zrv {
 
 namespace {
 QPushButton* button(const QString& caption, const QString& hint, QWidget* parent)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setToolTip(hint);
-    b->setStatusTip(hint);
-    b->setAutoDefault(false);
-    b->setMinimumWidth(96);
-    return b;
+    return hintedButton(caption, hint, parent, 96);
 }
 } // namespace
 

@@ -359,15 +359,7 @@ bool ParameterTransfer::WriteParameterRange(int first, int last, int column, boo
     show(xfermsg::Transferring, static_cast<int>(rows.size()));
     if (!writeBlocks(rows, column))
         return false;
-    if (!CommitChanges(m_link.NodeAddress())) {
-        hide();
-        processEvents();
-        m_prompter.information(xfermsg::CommitFailed);
-        return false;
-    }
-    m_link.client().CancellableWait(250, &m_abort);
-    hide();
-    return true;
+    return commitAndClose();
 }
 
 bool ParameterTransfer::WriteAllParameters(int column)
@@ -423,12 +415,18 @@ bool ParameterTransfer::WriteSingleParameter(int row, int column)
     if (!writeBlocks(rows, column))
         return false;
     bar(static_cast<int>(rows.size()));
+    return commitAndClose();
+}
+
+bool ParameterTransfer::commitAndClose()
+{
     if (!CommitChanges(m_link.NodeAddress())) {
         hide();
         processEvents();
         m_prompter.information(xfermsg::CommitFailed);
         return false;
     }
+    // The starter needs a moment to store before the next request.
     m_link.client().CancellableWait(250, &m_abort);
     hide();
     return true;

@@ -157,6 +157,8 @@ private:
     void hide();
     void processEvents();
     bool writeBlocks(const std::vector<int>& rows, int column);
+    // Commits what was written, waits for the starter to store it and closes the progress.
+    bool commitAndClose();
 
     TSerialSetup& m_link;
     ModelSelection& m_selection;
