@@ -78,6 +78,14 @@ bool TransferCommands::readIdentified(bool rebuildAlways, bool overviewAlways)
     return true;
 }
 
+bool TransferCommands::identifyStarter()
+{
+    if (m_selection.scandriveprocedure(1))
+        return true;
+    m_prompter.information(cmdmsg::UnableToCommunicate);
+    return false;
+}
+
 bool TransferCommands::Readsettingsfromdrive1Click()
 {
     BusyScope busy;
@@ -90,10 +98,8 @@ bool TransferCommands::Readsettingsfromdrive1Click()
     }
     if (!SelectNode())
         return false;
-    if (!m_selection.scandriveprocedure(1)) {
-        m_prompter.information(cmdmsg::UnableToCommunicate);
+    if (!identifyStarter())
         return false;
-    }
     return readIdentified(true, false);
 }
 
@@ -106,10 +112,8 @@ bool TransferCommands::DriveSettings1Click()
     }
     if (!SelectNode())
         return false;
-    if (!m_selection.scandriveprocedure(1)) {
-        m_prompter.information(cmdmsg::UnableToCommunicate);
+    if (!identifyStarter())
         return false;
-    }
     return readIdentified(false, false);
 }
 
@@ -128,10 +132,8 @@ bool TransferCommands::Writesettingstodrive1Click()
     m_hooks.refreshDependentValues();
     if (m_prompter.message(MsgKind::Confirmation, cmdmsg::OverwriteQuestion, mbYes | mbAbort) != mbYes)
         return false;
-    if (!m_selection.scandriveprocedure(1)) {
-        m_prompter.information(cmdmsg::UnableToCommunicate);
+    if (!identifyStarter())
         return false;
-    }
     const int b = m_selection.identifiedFlashNumber();
     const int c = m_project.state.FlashNumber;
     if (m_project.flags.ForceStandardFirmware) {
@@ -156,10 +158,8 @@ bool TransferCommands::Writesettingstodrive1Click()
 
 bool TransferCommands::comparison()
 {
-    if (!m_selection.scandriveprocedure(1)) {
-        m_prompter.information(cmdmsg::UnableToCommunicate);
+    if (!identifyStarter())
         return false;
-    }
     if (!m_project.flags.ForceStandardFirmware) {
         const int b = m_selection.identifiedFlashNumber();
         const int c = m_project.state.FlashNumber;
@@ -248,10 +248,8 @@ bool TransferCommands::BackupAfterGoingOnline()
 bool TransferCommands::ReadStarterForBackup()
 {
     BusyScope busy;
-    if (!m_selection.scandriveprocedure(1)) {
-        m_prompter.information(cmdmsg::UnableToCommunicate);
+    if (!identifyStarter())
         return false;
-    }
     if (m_selection.identifiedFirmwareRow() != m_project.state.FirmwareIndex) {
         m_prompter.warning(cmdmsg::BackupFirmwareMismatch);
         m_hooks.showSelectionWindow();

@@ -103,6 +103,8 @@ public:
     ParameterTransfer& transfer() { return m_transfer; }
 
 private:
+    // Identifies the starter at the selected node; says "unable to communicate" when it cannot.
+    bool identifyStarter();
     // After the identification of Read from drive: select the starter's firmware and model,
     // rebuild, read; the project comes back as it was when the read fails.
     bool readIdentified(bool rebuildAlways, bool overviewAlways);
