@@ -332,18 +332,28 @@ void TerminalDrawing::paintEvent(QPaintEvent*)
     });
 }
 
-VisualScreen::VisualScreen(QWidget* parent) : QWidget(parent)
+namespace {
+// Fills a screen with a frameless scroll area and returns the page inside it, so that a small
+// window scrolls instead of squeezing the screen's layout.
+QWidget* scrolledContent(QWidget* screen, const QString& name)
 {
-    setObjectName(QStringLiteral("VisualScreen"));
-    auto* outer = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(screen);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new QScrollArea(screen);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
-    content->setObjectName(QStringLiteral("VisualContent"));
+    content->setObjectName(name);
     scroll->setWidget(content);
+    return content;
+}
+} // namespace
+
+VisualScreen::VisualScreen(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("VisualScreen"));
+    QWidget* content = scrolledContent(this, QStringLiteral("VisualContent"));
 
     auto* h = new QHBoxLayout(content);
     h->setContentsMargins(16, 12, 16, 12);
@@ -440,15 +450,7 @@ QToolButton* VisualScreen::terminalButton(TerminalDrawing::Terminal kind, int ta
 HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("HelpScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    outer->addWidget(scroll);
-    auto* content = new QWidget(scroll);
-    content->setObjectName(QStringLiteral("HelpContent"));
-    scroll->setWidget(content);
+    QWidget* content = scrolledContent(this, QStringLiteral("HelpContent"));
 
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(40, 24, 40, 24);

@@ -1,4 +1,5 @@
 // The main window driven as a user would: start-up, ribbon, screens, file view, closing.
+#include "window_test_support.h"
 #include "file_view.h"
 #include "led_lamp.h"
 #include "main_window.h"
@@ -54,12 +55,7 @@ struct WindowFixture : ::testing::Test {
     {
         if (!window)
             make();
-        window->show();
-        QElapsedTimer t;
-        t.start();
-        while (!window->firstShowDone() && t.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_TRUE(window->firstShowDone());
+        EXPECT_TRUE(zrv::test::showAndWaitForFirstShow(*window));
         return *window;
     }
     QString recentFile() const { return dir.filePath("recent.ini"); }

@@ -1,5 +1,6 @@
 // The Parameters screen, the page editor and the configuration window in the real main window on
 // the offscreen platform, driven with mouse and keys.
+#include "window_test_support.h"
 #include "config_dialog.h"
 #include "main_window.h"
 #include "overview_view.h"
@@ -47,12 +48,7 @@ struct OverviewWindow : ::testing::Test {
         window = std::make_unique<TMainForm>(*project, prompter, nullptr, dir.filePath("recent.ini"));
         window->terminate = [] {};
         project->windowsReady = true;
-        window->show();
-        QElapsedTimer t;
-        t.start();
-        while (!window->firstShowDone() && t.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(window->firstShowDone());
+        ASSERT_TRUE(zrv::test::showAndWaitForFirstShow(*window));
         window->setWindowState(Qt::WindowNoState);
         window->resize(1600, 1000);
         view = parameterOverviewOf(*window);

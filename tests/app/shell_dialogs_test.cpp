@@ -1,6 +1,7 @@
 // The project-file commands, the program settings and the dialogs of the shell, driven through
 // the main window as a user would: settings files in a temporary folder, file dialogs answered by
 // the scripted prompter, the program's own dialogs clicked while they are shown.
+#include "window_test_support.h"
 #include "busy_counter.h"
 #include "comm_error_window.h"
 #include "file_view.h"
@@ -114,12 +115,7 @@ struct ShellFixture : ::testing::Test {
     {
         if (!window)
             make();
-        window->show();
-        QElapsedTimer t;
-        t.start();
-        while (!window->firstShowDone() && t.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_TRUE(window->firstShowDone());
+        EXPECT_TRUE(zrv::test::showAndWaitForFirstShow(*window));
         return *window;
     }
     void store(const QString& section, const QString& name, const QString& value)
