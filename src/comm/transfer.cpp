@@ -87,22 +87,10 @@ bool menuRule(const PRM_REC& r) { return r.Menu.isLetter() && r.Menu_Sub.isDigit
 
 bool numericType(int t) { return t == 0 || (t >= 10 && t <= 13) || (t >= 23 && t <= 25) || t == 30; }
 
-// Word limits of a multi-register value combined, least significant first (as its value is).
 std::pair<fixed_t, fixed_t> defaultLimits(const ParameterTable& t, int row, int column)
 {
     Q_UNUSED(column);
-    const PRM_REC* r = t.row(row);
-    if (!typeIsMultiRegister(r->EDIT_TYPE))
-        return {r->minimum(), r->maximum()};
-    std::int64_t lo = 0, hi = 0, factor = 1;
-    const int span = t.registerSpan(row);
-    for (int k = 0; k < span && k < 3; ++k) {
-        const PRM_REC* w = t.row(row + k);
-        lo += (w->minimum() / kFixedOne) * factor;
-        hi += (w->maximum() / kFixedOne) * factor;
-        factor *= 65536;
-    }
-    return {lo * kFixedOne, hi * kFixedOne};
+    return {t.ValueMinimum(row), t.ValueMaximum(row)};
 }
 
 bool differentFamilies(int b, int c)

@@ -286,6 +286,59 @@ int ParameterTable::registerSpan(int n) const
 
 static bool validColumn(int c) { return c >= 0 && c < kValueColumns; }
 
+namespace {
+bool combinesWords(const PRM_REC& r) { return typeIsMultiRegister(r.EDIT_TYPE) && !r.IsContinuation; }
+}
+
+static fixed_t combinedLimit(const ParameterTable& t, int n, bool maximum)
+{
+    std::int64_t total = 0, factor = 1;
+    const int span = t.registerSpan(n);
+    for (int k = 0; k < span && k < 3; ++k) {
+        const PRM_REC* w = t.row(n + k);
+        total += (wordOf(maximum ? w->maximum() : w->minimum()) & 0xFFFF) * factor;
+        factor *= 65536;
+    }
+    return total * kFixedOne;
+}
+
+fixed_t ParameterTable::ValueMinimum(int n) const
+{
+    const PRM_REC* r = row(n);
+    if (!r)
+        return 0;
+    return combinesWords(*r) ? combinedLimit(*this, n, false) : r->minimum();
+}
+
+fixed_t ParameterTable::ValueMaximum(int n) const
+{
+    const PRM_REC* r = row(n);
+    if (!r)
+        return 0;
+    return combinesWords(*r) ? combinedLimit(*this, n, true) : r->maximum();
+}
+
+bool ParameterTable::ValueInRange(int n, int column) const
+{
+    const PRM_REC* r = row(n);
+    if (!r || !validColumn(column))
+        return false;
+    const fixed_t v = GetValue(n, column);
+    if (typeHasDisabledValue(r->EDIT_TYPE) && v == r->DisabledValue)
+        return true;
+    if (combinesWords(*r)) {
+        // GetValue keeps only the low 16 bits of each word: a word a file gave as 70000 or 1.5
+        // would otherwise pass as another number.
+        const int span = registerSpan(n);
+        for (int k = 0; k < span; ++k) {
+            const fixed_t w = row(n + k)->Value_Index[static_cast<std::size_t>(column)];
+            if (w < 0 || w > 65535 * kFixedOne || w % kFixedOne != 0)
+                return false;
+        }
+    }
+    return v >= ValueMinimum(n) && v <= ValueMaximum(n);
+}
+
 fixed_t ParameterTable::GetValue(int n, int column) const
 {
     const PRM_REC* r = row(n);

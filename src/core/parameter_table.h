@@ -83,6 +83,14 @@ public:
     void SetText(int row, int column, const QString& text, bool userEdit);
     // Number of registers a value spans (1 + its continuation rows).
     int registerSpan(int row) const;
+    // Limits of the whole value: for the first row of types 23 and 25 the word limits of the row
+    // and its continuation rows combined, least significant first (as GetValue combines values);
+    // otherwise the row's own minimum and maximum.
+    fixed_t ValueMinimum(int row) const;
+    fixed_t ValueMaximum(int row) const;
+    // The value of column lies within ValueMinimum..ValueMaximum or is the disabled value; for a
+    // value over several registers every word must also be a 16-bit whole number.
+    bool ValueInRange(int row, int column) const;
 
     bool ExistsInFirmware(int row) const;
     bool Editable(int row) const;

@@ -26,20 +26,6 @@ int spanOf(const ParameterTable& t, int row)
     return (typeIsMultiRegister(type) || type == 24) ? t.registerSpan(row) : 1;
 }
 
-// Whole words of a multi-register limit, least significant first (as GetValue combines values).
-fixed_t combinedLimit(const ParameterTable& t, int row, bool maximum)
-{
-    std::int64_t total = 0, factor = 1;
-    const int span = t.registerSpan(row);
-    for (int k = 0; k < span && k < 3; ++k) {
-        const PRM_REC* r = t.row(row + k);
-        const fixed_t limit = maximum ? r->maximum() : r->minimum();
-        total += ((limit / kFixedOne) & 0xFFFF) * factor;
-        factor *= 65536;
-    }
-    return total * kFixedOne;
-}
-
 const TPrmRange* chosenRange(const ParameterTable& t, int row, int column)
 {
     const PRM_REC* r = t.row(row);
@@ -59,7 +45,7 @@ fixed_t limitOf(const ParameterTable& t, int row, int column, bool maximum)
     if (!r)
         return 0;
     if (typeIsMultiRegister(r->EDIT_TYPE) && !r->IsContinuation)
-        return combinedLimit(t, row, maximum);
+        return maximum ? t.ValueMaximum(row) : t.ValueMinimum(row);
     const TPrmRange* range = chosenRange(t, row, column);
     if (!range)
         return 0;

@@ -325,9 +325,18 @@ bool ParameterFileReader::checkRanges()
     const int active = m_project.state.ControlModeColumn;
     for (int n = 1; n <= t.count(); ++n) {
         PRM_REC* r = t.row(n);
-        if (insideRange(*r, r->Value_Index[ReadColumn]))
+        // A value over several registers is one setting: its words are checked together against
+        // the combined limits (each word alone may well exceed its row's), and put back together.
+        if (r->IsContinuation)
             continue;
-        r->Value_Index[ReadColumn] = r->Value_Index[static_cast<std::size_t>(active)];
+        const bool group = typeIsMultiRegister(r->EDIT_TYPE);
+        if (group ? t.ValueInRange(n, ReadColumn) : insideRange(*r, r->Value_Index[ReadColumn]))
+            continue;
+        const int span = group ? t.registerSpan(n) : 1;
+        for (int k = 0; k < span; ++k) {
+            PRM_REC* w = t.row(n + k);
+            w->Value_Index[ReadColumn] = w->Value_Index[static_cast<std::size_t>(active)];
+        }
         if (r->MONITOR_ONLY)
             continue;
         if (m_prompter.message(MsgKind::Warning, msg::outOfRange(r->Title), mbOk | mbCancel, mbOk) != mbOk)

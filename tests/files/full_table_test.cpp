@@ -82,6 +82,47 @@ TEST_P(FullTable, EveryRowAtItsMaximumReadsBackUnchanged)
     EXPECT_TRUE(target.state.ProjectModified);
 }
 
+// A value over several registers is one setting: its minimum, its maximum, a value whose low word
+// lies above that row's own word limit, and Off all come back whole.
+TEST_P(FullTable, MultiRegisterValuesReadBackWhole)
+{
+    Project probe(customFlags());
+    probe.applyFlags(customFlags());
+    probe.selectFirmware(GetParam());
+    std::vector<int> heads;
+    for (int n = 1; n <= probe.parameters.count(); ++n) {
+        const PRM_REC* r = probe.parameters.row(n);
+        if (probe.parameters.ExistsInFirmware(n) && typeIsMultiRegister(r->EDIT_TYPE) && !r->IsContinuation)
+            heads.push_back(n);
+    }
+    ASSERT_FALSE(heads.empty());
+    enum Pick { Minimum, Maximum, LargeLowWord, Off };
+    for (Pick pick : {Minimum, Maximum, LargeLowWord, Off}) {
+        Project source(customFlags());
+        source.applyFlags(customFlags());
+        source.selectFirmware(GetParam());
+        ParameterTable& t = source.parameters;
+        for (int n : heads) {
+            const PRM_REC* r = t.row(n);
+            fixed_t v = 0;
+            switch (pick) {
+            case Minimum: v = t.ValueMinimum(n); break;
+            case Maximum: v = t.ValueMaximum(n); break;
+            case LargeLowWord: v = std::min<fixed_t>(t.ValueMaximum(n), fx(65000)); break;
+            case Off: v = typeHasDisabledValue(r->EDIT_TYPE) ? r->DisabledValue : t.ValueMaximum(n); break;
+            }
+            t.SetValue(n, 0, v, true);
+            ASSERT_EQ(t.GetValue(n, 0), v) << r->Title.toStdString();
+        }
+        Project target(customFlags());
+        target.applyFlags(customFlags());
+        roundTrip(source, target);
+        for (int n : heads)
+            EXPECT_EQ(target.parameters.GetValue(n, 0), source.parameters.GetValue(n, 0))
+                << "pick " << pick << " " << source.parameters.row(n)->Title.toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryFirmwareRow, FullTable, ::testing::Range(0, kMaxFirmwareRows));
 
 } // namespace

@@ -268,3 +268,44 @@ TEST_F(ReadFixture, FullLoadCurrentRangeFollowsTheFileRating)
 }
 
 } // namespace
+
+// The words of a value over several registers are judged together and put back together.
+TEST(ReadMultiRegister, GroupsAreCheckedAgainstTheirCombinedLimits)
+{
+    struct Case {
+        const char* low;
+        const char* high;
+        bool accepted;
+    } cases[] = {
+        {"50000", "0", true},  // low word above its row's own maximum (34464), combined 50000
+        {"34464", "1", true},  // 100000, the combined maximum
+        {"65535", "65535", true}, // Off
+        {"34465", "1", false}, // 100001
+        {"65535", "1", false}, // over the limit although each word is within its row
+        {"0", "0", false},     // below the minimum of 1
+        {"70000", "0", false}, // not a 16-bit word
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.low) + "," + c.high);
+        Project project;
+        ParameterTable& t = project.parameters;
+        const int head = t.rowOfSaveId("F125");
+        ASSERT_GT(head, 0);
+        ASSERT_EQ(t.row(head)->Title, "KVA Demand Alarm Pickup");
+        t.SetValue(head, project.state.ControlModeColumn, fx(12345), false);
+        ScriptedPrompter p;
+        p.answer(mbOk);
+        ParameterFileReader reader(project, p);
+        const QStringList lines = header() + QStringList{"[PARAMETERS ZRV]", "",
+                                                          QString("F125=%1;").arg(c.low), QString("F126=%1;").arg(c.high)};
+        ASSERT_TRUE(reader.readLines(lines, 1));
+        if (c.accepted) {
+            EXPECT_TRUE(p.messages.empty()) << p.texts().join('|').toStdString();
+            EXPECT_EQ(readValue(project, head), QString(c.low).toLongLong() * kFixedOne);
+            EXPECT_EQ(readValue(project, head + 1), QString(c.high).toLongLong() * kFixedOne);
+        } else {
+            EXPECT_EQ(p.texts(), QStringList{"Parameter \"KVA Demand Alarm Pickup\" out of range.\r\rParameter will be skipped."});
+            EXPECT_EQ(t.GetValue(head, ReadColumn), fx(12345)); // both words of the project value
+        }
+    }
+}
