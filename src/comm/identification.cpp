@@ -67,10 +67,12 @@ void ModelSelection::FormShow()
     m_accepted = false;
     m_shownFirmware = std::clamp<int>(m_project.state.FirmwareIndex, 0, std::max<int>(0, m_firmwareItems.size() - 1));
     m_shownModel = std::clamp<int>(m_project.state.ModelIndex, 0, std::max<int>(0, m_modelItems.size() - 1));
-    if (m_project.flags.ForceStandardFirmware)
-        m_shownFirmware = 0;
+    // The project's own items are the previous selection; "Standard software" only changes what
+    // is shown, so that Accept sees the change and rebuilds, and Cancel leaves the project alone.
     m_prevFirmware = m_shownFirmware;
     m_prevModel = m_shownModel;
+    if (m_project.flags.ForceStandardFirmware)
+        m_shownFirmware = 0;
     m_buttonsEnabled = true;
     m_listsEnabled = true;
     shown();

@@ -384,6 +384,50 @@ TEST_F(Identification, ChangingTheFirmwareAsksAndResetsEveryValue)
     EXPECT_EQ(rig.project.state.FirmwareIndex, 2);
 }
 
+// "Standard software" shows row 0, but the project's own firmware stays the previous selection:
+// Accept rebuilds for row 0 after the question, Cancel leaves the 7.46 project whole.
+TEST_F(Identification, StandardSoftwareShowsRowZeroAndAcceptRebuildsForIt)
+{
+    ProgramFlags flags;
+    flags.ForceStandardFirmware = true;
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "Accept" : "Cancel");
+        LinkRig rig(flags);
+        rig.selectFirmwareRow(13);
+        const int rowsOf746 = rig.project.parameters.count();
+        const int sf = rig.project.parameters.roleRow(deiServiceFactor);
+        rig.project.parameters.SetValue(sf, 0, fx(1.0), true);
+        rig.selection.FormShow();
+        EXPECT_EQ(rig.selection.shownFirmware(), 0);
+        if (accept) {
+            rig.prompter.answer(mbYes);
+            EXPECT_TRUE(rig.selection.CTRLOKClick());
+            EXPECT_EQ(rig.prompter.texts(),
+                      QStringList{QStringLiteral("The ZRV firmware has been changed, the program will now setup the "
+                                                 "software to work with the selected firmware.\r\rProceed?")});
+            EXPECT_EQ(rig.project.state.FirmwareIndex, 0);
+            EXPECT_EQ(rig.project.state.FlashNumber, rig.project.firmware.row(0)->FlashNum);
+            // The table is the standard firmware's with its defaults, not 7.46's under another label.
+            EXPECT_FALSE(rig.project.state.ProjectModified);
+            Project standard;
+            standard.selectFirmware(0);
+            ASSERT_EQ(rig.project.parameters.count(), standard.parameters.count());
+            for (int n = 1; n <= standard.parameters.count(); ++n) {
+                EXPECT_EQ(rig.project.parameters.ExistsInFirmware(n), standard.parameters.ExistsInFirmware(n)) << n;
+                EXPECT_EQ(rig.project.parameters.GetValue(n, 0), standard.parameters.GetValue(n, 0)) << n;
+            }
+        } else {
+            rig.selection.CANCELClick();
+            EXPECT_TRUE(rig.prompter.messages.empty());
+            EXPECT_EQ(rig.project.state.FirmwareIndex, 13);
+            EXPECT_EQ(rig.project.state.FlashNumber, 46);
+            EXPECT_EQ(rig.project.parameters.count(), rowsOf746);
+            EXPECT_EQ(rig.project.parameters.GetValue(sf, 0), fx(1.0));
+        }
+        rig.selection.FormClose();
+    }
+}
+
 TEST_F(Identification, ScanButtonOfflineAsksToSetUpTheLink)
 {
     LinkRig rig;
