@@ -8,15 +8,19 @@ namespace {
 const QString kSaveQuestion = QStringLiteral("Save ZRV active parameter settings?");
 }
 
+bool OfferToSaveProject(Prompter& prompter, MsgButtons buttons, const std::function<bool()>& save)
+{
+    const MsgButton b = prompter.message(MsgKind::Confirmation, kSaveQuestion, buttons);
+    if (b == mbYes)
+        return save();
+    return b == mbNo;
+}
+
 void ProjectCommands::NewClick()
 {
-    if (m_project.state.ProjectModified) {
-        const MsgButton b = m_prompter.message(MsgKind::Confirmation, kSaveQuestion, mbYes | mbNo | mbAbort);
-        if (b == mbAbort || b == mbNone)
-            return;
-        if (b == mbYes)
-            m_shell.saveProjectAs();
-    }
+    if (m_project.state.ProjectModified
+        && !OfferToSaveProject(m_prompter, mbYes | mbNo | mbAbort, [this] { return m_shell.saveProjectAs(); }))
+        return;
     m_shell.showWelcome();
     m_project.state.ProjectModified = false;
     m_project.RebuildCatalogue(false);
@@ -52,8 +56,8 @@ bool ProjectCommands::QuitProgram1Click()
     if (m_prompter.message(MsgKind::Confirmation, QStringLiteral("End ZRV Software?"), mbOk | mbCancel) != mbOk)
         return false;
     // Quit always offers to save, changed or not.
-    if (m_prompter.message(MsgKind::Confirmation, kSaveQuestion, mbYes | mbNo) == mbYes)
-        m_shell.saveProjectAs();
+    if (!OfferToSaveProject(m_prompter, mbYes | mbNo, [this] { return m_shell.saveProjectAs(); }))
+        return false;
     m_shell.closePort();
     return true;
 }
@@ -63,8 +67,8 @@ bool ProjectCommands::FormCloseQuery()
     if (m_prompter.message(MsgKind::Confirmation, QStringLiteral("End Software?"), mbOk | mbCancel) != mbOk)
         return false;
     if (m_project.state.ProjectModified
-        && m_prompter.message(MsgKind::Confirmation, kSaveQuestion, mbYes | mbNo) == mbYes)
-        m_shell.saveProjectAs();
+        && !OfferToSaveProject(m_prompter, mbYes | mbNo, [this] { return m_shell.saveProjectAs(); }))
+        return false;
     m_shell.processPendingEvents();
     return true;
 }

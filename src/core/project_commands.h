@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace zrv {
 
 // What these commands need from the rest of the program. The main window implements it.
@@ -45,6 +47,11 @@ private:
     Prompter& m_prompter;
     ProjectShell& m_shell;
 };
+
+// "Save ZRV active parameter settings?" with the given buttons; Yes runs save. False when the
+// command that asked must stop: Abort (or the window closed), or a save that did not happen, since
+// going on would drop the edits the user just chose to keep.
+bool OfferToSaveProject(Prompter& prompter, MsgButtons buttons, const std::function<bool()>& save);
 
 struct StartupFirmware {
     int firmwareIndex = 0;

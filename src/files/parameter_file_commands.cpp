@@ -118,6 +118,10 @@ bool ParameterFileCommands::loadFile(const QString& path, LoadKind kind, Paramet
 
 bool ParameterFileCommands::OpenParameterFile(const QString& path, OpenOrigin origin)
 {
+    // Opening replaces the project: a modified one is offered for saving first, as New does.
+    if (m_project.state.ProjectModified
+        && !OfferToSaveProject(m_prompter, mbYes | mbNo | mbAbort, [this] { return SaveProjectAs(); }))
+        return false;
     ParameterFileInfo info;
     if (!loadFile(path, LoadKind::Project, &info))
         return false;

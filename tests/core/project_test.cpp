@@ -12,10 +12,11 @@ namespace {
 struct FakeShell : ProjectShell {
     QStringList calls;
     bool accept = true;
+    bool saved = true; // false: the save dialog was cancelled or the file could not be written
     bool saveProjectAs() override
     {
         calls << "saveAs";
-        return true;
+        return saved;
     }
     bool editProjectInformation() override
     {
@@ -159,6 +160,30 @@ TEST_F(ProjectFixture, QuitAlwaysAsksToSaveCloseOnlyWhenModified)
     EXPECT_EQ(prompter.texts().last(), "Save ZRV active parameter settings?");
     prompter.answer(mbCancel);
     EXPECT_FALSE(commands.FormCloseQuery());
+}
+
+// Yes to "Save ZRV active parameter settings?" and then no file: New, Quit and closing the window
+// stop, and the edits stay.
+TEST_F(ProjectFixture, ASaveThatDidNotHappenStopsTheCommand)
+{
+    modify();
+    shell.saved = false;
+    prompter.answer(mbYes);
+    commands.NewClick();
+    EXPECT_EQ(shell.calls, QStringList{"saveAs"});
+    EXPECT_TRUE(project.state.ProjectModified);
+    EXPECT_EQ(serviceFactor(), fx(1.2));
+
+    prompter.answer(mbOk);
+    prompter.answer(mbYes);
+    EXPECT_FALSE(commands.QuitProgram1Click());
+    EXPECT_FALSE(shell.calls.contains("close"));
+
+    prompter.answer(mbOk);
+    prompter.answer(mbYes);
+    EXPECT_FALSE(commands.FormCloseQuery());
+    EXPECT_EQ(serviceFactor(), fx(1.2));
+    EXPECT_EQ(prompter.texts().count("Save ZRV active parameter settings?"), 3);
 }
 
 TEST(Startup, FirmwareChoiceArgumentsAndTrendFiles)

@@ -57,8 +57,9 @@ TEST_F(CommandsFixture, OpenSelectsTheFilesFirmwareAndTakesItsValuesOver)
     const QString file = savedFile("a.ZRVS", 13, fx(1.2), "Pump 3");
     markProject();
     hooks.calls.clear();
+    prompter.answer(mbNo);
     ASSERT_TRUE(commands.OpenParameterFile(file, OpenOrigin::OpenCommand));
-    EXPECT_TRUE(prompter.messages.empty()) << prompter.texts().join('|').toStdString();
+    EXPECT_EQ(prompter.texts(), QStringList{"Save ZRV active parameter settings?"});
     EXPECT_EQ(project.state.FirmwareIndex, 13);
     EXPECT_EQ(project.state.FlashNumber, 46);
     EXPECT_EQ(project.state.ModelIndex, 0);
@@ -75,6 +76,7 @@ TEST_F(CommandsFixture, OpeningDefaultsLeavesTheProjectUnmodified)
 {
     const QString file = savedFile("d.ZRVS", 13, fx(1.15));
     markProject();
+    prompter.answer(mbNo);
     ASSERT_TRUE(commands.OpenParameterFile(file, OpenOrigin::CommandLine));
     EXPECT_FALSE(project.state.ProjectModified);
     EXPECT_TRUE(project.state.ProjectName.isEmpty());
@@ -135,6 +137,7 @@ TEST_F(CommandsFixture, FailuresBeforeTheRebuildLeaveTheProjectUntouched)
         ScriptedPrompter p;
         RecordingHooks h;
         ParameterFileCommands cmd(fresh, p, h);
+        p.answer(mbNo); // not saved first
         for (MsgButton b : c.answers)
             p.answer(b);
         fresh.parameters.SetValue(fresh.parameters.roleRow(deiServiceFactor), 0, fx(1.25), true);
@@ -143,7 +146,7 @@ TEST_F(CommandsFixture, FailuresBeforeTheRebuildLeaveTheProjectUntouched)
         const QString file = path("bad.ZRVS");
         ASSERT_TRUE(writeBytes(file, c.bytes));
         EXPECT_FALSE(cmd.OpenParameterFile(file, OpenOrigin::OpenCommand));
-        EXPECT_EQ(p.texts(), c.messages);
+        EXPECT_EQ(p.texts(), QStringList{"Save ZRV active parameter settings?"} + c.messages);
         EXPECT_EQ(fresh.parameters.GetValue(fresh.parameters.roleRow(deiServiceFactor), 0), fx(1.25));
         EXPECT_TRUE(fresh.state.ProjectModified);
         EXPECT_EQ(fresh.state.ProjectName, "Old");
@@ -156,8 +159,9 @@ TEST_F(CommandsFixture, FailuresBeforeTheRebuildLeaveTheProjectUntouched)
 TEST_F(CommandsFixture, AMissingFileIsReported)
 {
     markProject();
+    prompter.answer(mbNo);
     EXPECT_FALSE(commands.OpenParameterFile(path("none.ZRVS"), OpenOrigin::CommandLine));
-    EXPECT_EQ(prompter.texts(), QStringList{"The file you are trying to load does not exist!"});
+    EXPECT_EQ(prompter.texts(), (QStringList{"Save ZRV active parameter settings?", "The file you are trying to load does not exist!"}));
     expectProjectUntouched();
 }
 
@@ -166,9 +170,10 @@ TEST_F(CommandsFixture, CancelAtOutOfRangeLeavesDefaultsAndForgetsTheFileName)
     const QString file = path("r.ZRVS");
     ASSERT_TRUE(writeBytes(file, crlf(header() + QStringList{"[PARAMETERS ZRV]", "F002=1.2;", "F004=7;", "[PROJECT NAME]", "New"})));
     markProject();
+    prompter.answer(mbNo);
     prompter.answer(mbCancel);
     EXPECT_FALSE(commands.OpenParameterFile(file, OpenOrigin::OpenCommand));
-    EXPECT_EQ(prompter.texts(), QStringList{"Parameter \"Overload Class\" out of range.\r\rParameter will be skipped."});
+    EXPECT_EQ(prompter.texts(), (QStringList{"Save ZRV active parameter settings?", "Parameter \"Overload Class\" out of range.\r\rParameter will be skipped."}));
     EXPECT_EQ(project.state.FirmwareIndex, 13);
     EXPECT_EQ(serviceFactor(), fx(1.15));
     EXPECT_TRUE(project.state.ProjectFileName.isEmpty());
@@ -405,3 +410,27 @@ TEST_F(CommandsFixture, AnExistingBackupIsOverwrittenOnlyAfterOk)
 }
 
 } // namespace
+
+// Opening replaces a modified project only after "Save ZRV active parameter settings?": Abort, or
+// Yes with a cancelled save, keeps it; No opens.
+TEST_F(CommandsFixture, OpenOffersToSaveAModifiedProjectFirst)
+{
+    const QString file = savedFile("b.ZRVS", 13, fx(1.2));
+    markProject();
+    for (const OpenOrigin origin : {OpenOrigin::OpenCommand, OpenOrigin::RecentDocuments}) {
+        prompter.messages.clear();
+        prompter.answer(mbAbort);
+        EXPECT_FALSE(commands.OpenParameterFile(file, origin));
+        EXPECT_EQ(prompter.texts(), QStringList{"Save ZRV active parameter settings?"});
+        EXPECT_EQ(prompter.messages[0].buttons, mbYes | mbNo | mbAbort);
+        expectProjectUntouched();
+
+        prompter.answer(mbYes);
+        prompter.answerSave(QString()); // the Save As dialog cancelled
+        EXPECT_FALSE(commands.OpenParameterFile(file, origin));
+        expectProjectUntouched();
+    }
+    prompter.answer(mbNo);
+    ASSERT_TRUE(commands.OpenParameterFile(file, OpenOrigin::OpenCommand));
+    EXPECT_EQ(serviceFactor(), fx(1.2));
+}
