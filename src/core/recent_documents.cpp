@@ -108,7 +108,7 @@ void TRecentDocumentsController::LoadFromIniFile(const QString& fileName)
     m_documents.clear();
     m_folders.clear();
     QStringList lines;
-    if (!readTextLines(fileName, lines, 1 << 20))
+    if (!readTextLines(fileName, lines, 1 << 20, TextEncoding::Utf8))
         return;
     const auto sections = parseIni(lines);
     auto load = [&](const QString& name, std::vector<RecentEntry>& list) {
@@ -152,7 +152,7 @@ bool TRecentDocumentsController::SaveToIniFile(const QString& fileName) const
     };
     save(kDocumentsSection, m_documents);
     save(kPathsSection, m_folders);
-    return writeTextLines(fileName, lines);
+    return writeTextLines(fileName, lines, TextEncoding::Utf8);
 }
 
 } // namespace zrv

@@ -4,9 +4,21 @@
 
 #include <QLocale>
 
+#include "text_file.h"
+
 namespace zrv {
 
-QString headerDateText(const QDate& date) { return QLocale::system().toString(date, QLocale::ShortFormat); }
+QString headerDateText(const QDate& date)
+{
+    // The user's short date pattern, but with ASCII digits: under an Arabic or Chinese locale the
+    // native digits would reach the 8-bit file as "?".
+    const QString pattern = QLocale::system().dateFormat(QLocale::ShortFormat);
+    QString text = QLocale::c().toString(date, pattern);
+    text.removeIf([](QChar c) { return !encodableText(QString(c), TextEncoding::Windows1252) || c.category() == QChar::Other_Format; });
+    if (!text.contains(QString::number(date.day())))
+        text = QLocale::c().toString(date, QStringLiteral("dd/MM/yyyy"));
+    return text;
+}
 
 QStringList FileHeaderLines(const QString& modelName, int flashNumber, const QString& dateText,
                             const QStringList& fileInfoLines)

@@ -27,6 +27,12 @@ QString writeFailed(const QString& path, const QString& reason)
 {
     return QStringLiteral("Unable to write file: ") + path + u'\r' + reason;
 }
+QString unencodableText(const QString& line)
+{
+    return QStringLiteral("The text \"") + line
+        + QStringLiteral("\" holds characters that a ZRV file cannot store; they would be saved as \"?\".\r\r"
+                         "Save anyway?");
+}
 } // namespace msg
 
 bool ParameterFileInfo::hasInformation() const
@@ -511,7 +517,16 @@ bool WriteParameterFileContents(const Project& project, Prompter& prompter, cons
         prompter.error(msg::WriteOpenFailed);
         return false;
     }
-    file.writeLines(ParameterFileLines(project, prompter, withInformation, headerDateText(QDate::currentDate()), beep));
+    const QStringList lines = ParameterFileLines(project, prompter, withInformation, headerDateText(QDate::currentDate()), beep);
+    // Names and information lines are the user's own text; the file's code page cannot hold
+    // every character, and a "?" must not replace one unannounced. Cancel leaves the old file.
+    for (const QString& line : lines)
+        if (!encodableText(line, TextEncoding::Windows1252)) {
+            if (prompter.message(MsgKind::Warning, msg::unencodableText(line), mbOk | mbCancel, mbCancel) != mbOk)
+                return false;
+            break;
+        }
+    file.writeLines(lines);
     if (!file.commit()) {
         prompter.error(msg::writeFailed(path, file.errorString()));
         return false;

@@ -49,6 +49,7 @@ QString outOfRange(const QString& title);       // "Parameter \"...\" out of ran
 QString settingDisabled(const QString& parameterId, int row);
 QString settingNotFound(const QString& value, const QString& title);
 QString writeFailed(const QString& path, const QString& reason);
+QString unencodableText(const QString& line);   // asked before a file would hold "?" for a character
 } // namespace msg
 
 // What a pass found besides the values.

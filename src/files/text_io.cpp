@@ -31,11 +31,7 @@ bool TextSaveFile::open()
 
 void TextSaveFile::writeLine(const QString& line)
 {
-    QByteArray bytes = line.toLatin1();
-    for (qsizetype i = 0; i < line.size(); ++i)
-        if (line[i].unicode() > 0xFF)
-            bytes[i] = '?';
-    m_buffer += bytes;
+    m_buffer += encodeText(line, TextEncoding::Windows1252);
     m_buffer += "\r\n";
 }
 

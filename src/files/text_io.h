@@ -18,11 +18,12 @@ inline constexpr qint64 kMaxParameterFileBytes = 4 * 1024 * 1024;
 enum class TextLoadStatus { Ok, CannotOpen, TooLarge };
 
 // Reads the whole file (at most maxBytes) and splits it into lines (CR LF, LF or CR ends) as
-// Latin-1 text.
+// Windows-1252 text.
 TextLoadStatus loadTextLines(const QString& path, qint64 maxBytes, QStringList& lines);
 
 // Writes a text file through a QSaveFile: the target is replaced only by commit(), so a failed
-// or interrupted save leaves the previous file as it was. Characters outside Latin-1 become "?".
+// or interrupted save leaves the previous file as it was. Characters outside Windows-1252 become
+// "?" (writers check with encodableText first and ask).
 class TextSaveFile {
 public:
     explicit TextSaveFile(const QString& path) : m_file(path) {}

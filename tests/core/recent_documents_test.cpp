@@ -67,6 +67,33 @@ TEST(RecentDocuments, SaveAndLoadKeepOrderPinsAndSkipDeletedFiles)
     EXPECT_EQ(l.folders().size(), 1u);
 }
 
+// The list holds local paths, which may use any script: it is UTF-8. A list an older program wrote
+// in the 8-bit code page still loads.
+TEST(RecentDocuments, PathsInAnyScriptSurviveTheFile)
+{
+    QTemporaryDir dir;
+    TRecentDocumentsController c;
+    const QString cyrillic = touch(dir, "Насос €.ZRVS"), chinese = touch(dir, "泵站 3.ZRVS");
+    c.Add(cyrillic);
+    c.Add(chinese);
+    const QString ini = dir.filePath("recent.ini");
+    ASSERT_TRUE(c.SaveToIniFile(ini));
+    TRecentDocumentsController l;
+    l.LoadFromIniFile(ini);
+    ASSERT_EQ(l.documents().size(), 2u);
+    EXPECT_EQ(l.documents()[0].path, chinese);
+    EXPECT_EQ(l.documents()[1].path, cyrillic);
+
+    const QString latin = touch(dir, "Pumpe ä.ZRVS");
+    QFile old(ini);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("[RecentDocuments]\r\nCount=1\r\n0=" + dir.filePath("Pumpe ").toUtf8() + "\xe4.ZRVS\r\n");
+    old.close();
+    l.LoadFromIniFile(ini);
+    ASSERT_EQ(l.documents().size(), 1u);
+    EXPECT_EQ(l.documents()[0].path, latin);
+}
+
 TEST(RecentDocuments, BadFilesLoadWhatIsValid)
 {
     QTemporaryDir dir;

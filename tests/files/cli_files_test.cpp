@@ -2,6 +2,9 @@
 #include "file_test_support.h"
 
 #include <QProcess>
+#include <QDate>
+
+#include "text_file.h"
 #include <gtest/gtest.h>
 
 using namespace zrv;
@@ -14,13 +17,13 @@ struct CliRun {
     QString out, err;
 };
 
-CliRun cli(const QStringList& args)
+CliRun cli(const QStringList& args, const QString& locale = QStringLiteral("C"))
 {
     QProcess p;
     // The overview's numbers follow the user's format; the expectations are written for C.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    env.insert(QStringLiteral("LC_ALL"), locale);
+    env.insert(QStringLiteral("LANG"), locale);
     p.setProcessEnvironment(env);
     p.start(qEnvironmentVariable("ZRV_BIN_DIR", QStringLiteral(ZRV_DEFAULT_BIN_DIR)) + "/zrv-cli", args);
     p.waitForFinished(60000);
@@ -49,6 +52,23 @@ TEST_F(CliFixture, NewWritesTheDefaultsOfAFirmwareRow)
     EXPECT_FALSE(p.state.ProjectModified);
     EXPECT_EQ(p.state.ProjectName, "Pump 3");
     EXPECT_EQ(p.state.ProjectInfo[1].LINE, "b");
+}
+
+// The header's date follows the user's short date pattern but always in ASCII digits: native
+// digits of Arabic or Chinese locales would reach the 8-bit file as "?".
+TEST_F(CliFixture, TheHeaderDateHasAsciiDigitsInEveryLocale)
+{
+    for (const char* locale : {"ar_EG.UTF-8", "zh_CN.UTF-8", "de_DE.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        QFile::remove(path("d.ZRVS"));
+        const CliRun r = cli({"new", "--firmware", "13", "--out", path("d.ZRVS")}, QString::fromLatin1(locale));
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+        const QStringList lines = splitTextLines(readBytes(path("d.ZRVS")));
+        ASSERT_GT(lines.size(), 4);
+        const QString year = QString::number(QDate::currentDate().year() % 100); // "yy" or "yyyy"
+        EXPECT_TRUE(lines[3].startsWith("DATE       : ") && lines[3].contains(year) && !lines[3].contains(u'?'))
+            << lines[3].toStdString();
+    }
 }
 
 TEST_F(CliFixture, NewAsksBeforeReplacingAndWarnsAboutTheExtension)

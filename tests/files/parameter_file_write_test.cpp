@@ -125,17 +125,20 @@ TEST_F(WriteFixture, InformationLinesThatLookLikeSectionsCannotBreakTheFile)
     EXPECT_EQ(info.info[1], "12");
 }
 
-TEST_F(WriteFixture, WrittenFileIsLatin1WithCrLfAndReadsBackTheSameValues)
+TEST_F(WriteFixture, WrittenFileIsWindows1252WithCrLfAndReadsBackTheSameValues)
 {
     project.parameters.row(fxRamp)->Range_Step.Ranges.front().Ext = QStringLiteral("°C");
     project.parameters.SetValue(fxRamp, 0, fx(-3.5), true);
     project.parameters.SetValue(fxCounter, 0, fx(131073), true);
-    storeProjectInformation(project.state, {"Pump", "Ann", {"ä line"}});
+    // "€", the dash and the quotes live in 0x80..0x9F of the code page, not in Latin-1.
+    storeProjectInformation(project.state, {"Pump € 3 – “Nord”", "Ann", {"ä line"}});
     const QString path = dir.filePath("x.ZRVS");
     ASSERT_TRUE(WriteParameterFileContents(project, prompter, path, true));
+    EXPECT_TRUE(prompter.messages.empty());
     const QByteArray bytes = readBytes(path);
     const QByteArray rampLine = QByteArray("F000=-3.5;") + QByteArray(16, ' ') + QByteArray("\xb0" "C     Ramp\r\n");
     EXPECT_TRUE(bytes.contains(rampLine));
+    EXPECT_TRUE(bytes.contains("\r\nPump \x80 3 \x96 \x93Nord\x94\r\n"));
     EXPECT_TRUE(bytes.endsWith("\xe4 line\r\n"));
     EXPECT_EQ(bytes.count("\r\n"), bytes.count("\n"));
 
@@ -148,7 +151,28 @@ TEST_F(WriteFixture, WrittenFileIsLatin1WithCrLfAndReadsBackTheSameValues)
         if (!project.parameters.row(n)->MONITOR_ONLY) {
             EXPECT_EQ(activeValue(other, n), activeValue(project, n)) << n;
         }
+    EXPECT_EQ(info.projectName, "Pump € 3 – “Nord”");
     EXPECT_EQ(info.info[0], "ä line");
+}
+
+// A character the code page cannot hold is announced before the file is written: Cancel keeps the
+// old file, OK writes "?" in its place.
+TEST_F(WriteFixture, TextTheFileCannotHoldIsAskedAboutFirst)
+{
+    const QString path = dir.filePath("n.ZRVS");
+    ASSERT_TRUE(writeBytes(path, "old"));
+    storeProjectInformation(project.state, {"Насос 3", "Ann", {}});
+    prompter.answer(mbCancel);
+    EXPECT_FALSE(WriteParameterFileContents(project, prompter, path, true));
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].kind, MsgKind::Warning);
+    EXPECT_EQ(prompter.messages[0].buttons, mbOk | mbCancel);
+    EXPECT_EQ(prompter.texts()[0], msg::unencodableText("Насос 3"));
+    EXPECT_EQ(readBytes(path), "old");
+
+    prompter.answer(mbOk);
+    EXPECT_TRUE(WriteParameterFileContents(project, prompter, path, true));
+    EXPECT_TRUE(readBytes(path).contains("\r\n????? 3\r\n"));
 }
 
 TEST_F(WriteFixture, AFileThatCannotBeCreatedIsReported)
