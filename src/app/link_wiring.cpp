@@ -108,6 +108,7 @@ LinkWiring::LinkWiring(TMainForm& window, const QString& settingsFile)
         if (m_link.Online() || m_link.client().IsOpen())
             m_link.Close_Communications();
     };
+    h.simulatedLink = [this] { return embeddedLink(); };
     h.startStartupQuestions = [this] {
         // The built-in simulator's link is already up: nothing to ask.
         if (!m_link.Online())
@@ -341,7 +342,7 @@ void LinkWiring::showComparison()
     m_window.showScreen(Screen::Parameters);
 }
 
-void LinkWiring::setWindowTitle(const QString& title) { m_window.setWindowTitle(title); }
+void LinkWiring::setWindowTitle(const QString& title) { m_window.setCaption(title); }
 
 void LinkWiring::addRecentDocument(const QString& path) { m_window.addRecentDocument(path); }
 

@@ -68,7 +68,11 @@ public:
     // The built-in simulator as this run's link: Modbus TCP on 127.0.0.1:port, node 247, opened
     // after the first show. The stored settings stay as they are.
     void useEmbeddedSimulator(quint16 port);
-    bool embeddedLink() const { return m_link.sessionLink().has_value(); }
+    // The simulator is the link while the setup still points at it.
+    bool embeddedLink() const
+    {
+        return m_link.sessionLink().has_value() && FieldsUseSessionLink(m_link.fields(), *m_link.sessionLink());
+    }
 
     // The commands.
     void GoNetworkClick();

@@ -99,11 +99,11 @@ int main(int argc, char** argv)
     splash->repaint();
     app.processEvents();
 
-    app.setApplicationDisplayName(kProgramTitle);
-
-    // The built-in simulated starter is the link when asked for, and on the first run (no
-    // communication settings stored yet), so that a new user sees the program at work at once.
-    const bool embedded = options.simulator || !CommunicationSettingsStored();
+    // No application display name: the platform would append it to every caption, and the
+    // captions already name the program where they should.
+    // The built-in simulated starter is the link only when asked for: a first run without stored
+    // settings starts offline, so nobody writes to a simulation believing it is the plant.
+    const bool embedded = options.simulator;
     EmbeddedSimulator simulator;
     if (embedded) {
         if (simulator.start())

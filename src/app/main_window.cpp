@@ -128,6 +128,7 @@ RibbonButton { padding: 2px 4px; }
 #NetworkBar { background: #eef2f6; border-bottom: 1px solid #c5d0db; spacing: 6px; }
 #StatusPanel { padding: 0px 8px; border-right: 1px solid #c5d0db; }
 #UpdatePanel { color: #1f7a3a; font-weight: bold; padding: 0px 8px; }
+#SimulatedPanel { color: white; background: #b9770e; font-weight: bold; padding: 0px 10px; border-radius: 2px; }
 )";
 } // namespace
 
@@ -139,7 +140,7 @@ TMainForm::TMainForm(Project& project, Prompter& prompter, QWidget* parent, cons
 {
     initAppResources();
     setObjectName(QStringLiteral("TMainForm"));
-    setWindowTitle(kProgramTitle);
+    setCaption(kProgramTitle);
     setWindowIcon(QIcon(QStringLiteral(":/icons/visual.svg")));
     setStyleSheet(QString::fromLatin1(kStyle));
     terminate = [this] {
@@ -174,7 +175,7 @@ TMainForm::TMainForm(Project& project, Prompter& prompter, QWidget* parent, cons
     installParameterOverview(*this); // the Parameters screen, its commands and the Visual screen's buttons
     setOnlineButtonState(m_project.state.Online);
     m_project.onRebuilt = [this] {
-        setWindowTitle(kProgramTitle);
+        setCaption(kProgramTitle);
         Q_EMIT catalogueRebuilt();
     };
     m_networkBar->setVisible(false);
@@ -355,15 +356,23 @@ void TMainForm::buildStatusStrip()
 {
     QStatusBar* bar = statusBar();
     bar->setSizeGripEnabled(true);
+    // Every panel is permanent: the hints of the ribbon commands (status tips) take the free room
+    // on the left and never cover the model, firmware and link.
     for (std::size_t i = 0; i < m_panels.size(); ++i) {
         auto* l = new QLabel(bar);
         l->setObjectName(QStringLiteral("StatusPanel"));
         l->setMinimumWidth(i == 2 ? 150 : 170);
         l->setCursor(Qt::PointingHandCursor);
         l->installEventFilter(this);
-        bar->addWidget(l);
+        bar->addPermanentWidget(l);
         m_panels[i] = l;
     }
+    m_simulatedPanel = new QLabel(QStringLiteral("SIMULATED STARTER"), bar);
+    m_simulatedPanel->setObjectName(QStringLiteral("SimulatedPanel"));
+    m_simulatedPanel->setToolTip(QStringLiteral(
+        "The link goes to the simulated starter built into this program: nothing is read from or written to a real starter."));
+    bar->addPermanentWidget(m_simulatedPanel);
+    m_simulatedPanel->setVisible(false);
     m_panels[1]->setToolTip(QStringLiteral("Software version selected, click here to change"));
     m_panels[2]->setToolTip(QStringLiteral("Serial communication status, click here to change"));
 
@@ -374,14 +383,14 @@ void TMainForm::buildStatusStrip()
     m_searchIcon->setAutoRaise(true);
     m_searchIcon->setToolTip(QStringLiteral("Search for parameter(s)"));
     connect(m_searchIcon, &QToolButton::clicked, this, [this] { runCommand(Cmd::Search); });
-    bar->addWidget(m_searchIcon);
+    bar->addPermanentWidget(m_searchIcon);
 
     m_updatePanel = new QLabel(QStringLiteral("Update Available"), bar);
     m_updatePanel->setObjectName(QStringLiteral("UpdatePanel"));
     m_updatePanel->setToolTip(QStringLiteral("Click here to update software"));
     m_updatePanel->setCursor(Qt::PointingHandCursor);
     m_updatePanel->installEventFilter(this);
-    bar->addWidget(m_updatePanel);
+    bar->addPermanentWidget(m_updatePanel);
     m_updatePanel->setVisible(false);
 
     const std::array<std::pair<QColor, QString>, 3> lamps{{
@@ -621,6 +630,19 @@ void TMainForm::StatusBarRefresh()
     m_panels[2]->setText(m_project.statusLinkText());
     if (!m_project.state.Online || m_project.state.NetworkLink)
         setTripAlarmLamps(false, false, 0);
+    const bool simulated = m_hooks.simulatedLink && m_hooks.simulatedLink();
+    if (simulated != simulatedStarterShown()) {
+        m_simulatedPanel->setVisible(simulated);
+        setCaption(m_caption);
+    }
+}
+
+bool TMainForm::simulatedStarterShown() const { return m_simulatedPanel && !m_simulatedPanel->isHidden(); }
+
+void TMainForm::setCaption(const QString& caption)
+{
+    m_caption = caption;
+    setWindowTitle(simulatedStarterShown() ? caption + QStringLiteral(" (simulated starter)") : caption);
 }
 
 QLabel* TMainForm::statusPanel(int leftToRight) const
@@ -699,7 +721,7 @@ void TMainForm::FormShow()
     m_firstShowDone = true;
     m_ribbon->setCurrentTab(kHomeTab);
     StatusBarRefresh();
-    setWindowTitle(kProgramTitle);
+    setCaption(kProgramTitle);
     m_networkSelector->setEditText(kProductWord + QStringLiteral(" Network"));
     if (m_hooks.loadCommunicationSettings)
         m_hooks.loadCommunicationSettings();

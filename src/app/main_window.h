@@ -71,6 +71,7 @@ struct ShellHooks {
     std::function<void()> startStartupQuestions;                // when the welcome screen is off
     std::function<bool()> welcomeScreenEnabled;                 // "PRG"\"L4", true when empty
     std::function<QString()> motorFlaSummary;                   // tooltip of "F01 Motor FLA"
+    std::function<bool()> simulatedLink;                        // the built-in simulated starter is the link
 };
 
 // Makes the compiled-in pictures and help pages available (the library is linked statically).
@@ -116,6 +117,11 @@ public:
 
     // Status strip and link state.
     void StatusBarRefresh();
+    // The window's caption; while the built-in simulated starter is the link it ends with
+    // " (simulated starter)", so nobody takes it for a plant.
+    void setCaption(const QString& caption);
+    QString caption() const { return m_caption; }
+    bool simulatedStarterShown() const;
     QLabel* statusPanel(int leftToRight) const; // 0 model, 1 firmware, 2 link
     QWidget* updateAvailablePanel() const { return m_updatePanel; }
     void setUpdateAvailable(bool available);
@@ -226,6 +232,8 @@ private:
     HelpScreen* m_help = nullptr;
 
     std::array<QLabel*, 3> m_panels{};
+    QLabel* m_simulatedPanel = nullptr;
+    QString m_caption;
     QToolButton* m_searchIcon = nullptr;
     QLabel* m_updatePanel = nullptr;
     std::array<LedLamp*, 3> m_lamps{};

@@ -164,7 +164,7 @@ bool ShellWiring::showProjectInformation(bool readOnly)
 // ---------------------------------------------------------------------------------------------
 void ShellWiring::addRecentDocument(const QString& path) { m_window.addRecentDocument(path); }
 void ShellWiring::refreshStatus() { m_window.StatusBarRefresh(); }
-void ShellWiring::setWindowTitle(const QString& title) { m_window.setWindowTitle(title); }
+void ShellWiring::setWindowTitle(const QString& title) { m_window.setCaption(title); }
 void ShellWiring::refreshParameterViews() { Q_EMIT m_window.parameterValuesChanged(); }
 void ShellWiring::openOverview() { m_window.openOverview(); }
 bool ShellWiring::editProjectInformation(bool readOnly) { return showProjectInformation(readOnly); }

@@ -31,7 +31,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -600,9 +602,18 @@ TEST_F(LinkWindows, ScanTheNetworkPickANodeAndGo)
 TEST_F(LinkWindows, TheBuiltInSimulatorIsTheLinkWithoutBeingStored)
 {
     make();
+    EXPECT_FALSE(window->simulatedStarterShown());
     wiring->useEmbeddedSimulator(single->port(QStringLiteral("tcp")));
     start();
     ASSERT_TRUE(waitFor([this] { return project->state.Online; }));
+    // Nobody may take the simulation for the plant: its own panel and the caption say so.
+    EXPECT_TRUE(window->simulatedStarterShown());
+    auto* panel = window->statusBar()->findChild<QLabel*>(QStringLiteral("SimulatedPanel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->text(), "SIMULATED STARTER");
+    EXPECT_EQ(window->windowTitle(), "ZRV Series Terva Software (simulated starter)");
+    window->setCaption(QStringLiteral("ZRV Software: plant.ZRVS"));
+    EXPECT_EQ(window->windowTitle(), "ZRV Software: plant.ZRVS (simulated starter)");
     EXPECT_EQ(window->action(Cmd::Online)->text(), "&ONLINE");
     EXPECT_EQ(project->state.NodeAddress, 247);
     EXPECT_EQ(wiring->heartbeat().Tick(), LinkHeartbeat::TickResult::Read);
@@ -726,4 +737,26 @@ TEST_F(LinkWindows, ErrorsOfTheStarterAreAnsweredInTheErrorWindow)
     EXPECT_TRUE(script.pending().isEmpty());
     EXPECT_EQ(working(fla), project->parameters.GetValue(fla, DefaultColumn));
     EXPECT_TRUE(prompter.messages.empty()) << qPrintable(prompter.texts().join(u'|'));
+}
+
+// The built-in simulated starter runs only when asked for: a first run with no settings starts
+// offline.
+TEST(ProgramStart, TheSimulatorStartsOnlyWithItsOption)
+{
+    QTemporaryDir dir;
+    const QString bin = zrv::linktest::binDir();
+    for (const bool asked : {false, true}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZRV_SETTINGS_FILE"), dir.filePath(QStringLiteral("fresh.ini")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        QStringList args{QStringLiteral("--benchmark-first-paint")};
+        if (asked)
+            args << QStringLiteral("--simulator");
+        p.start(bin + QStringLiteral("/zrv-terva"), args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(err.contains(QStringLiteral("simulator listening")), asked) << err.toStdString();
+    }
 }
