@@ -247,6 +247,9 @@ void LinkWiring::linkStateChanged(bool online)
     if (!online) {
         m_window.setHeartbeatLamp(false);
     }
+    // The network bar follows the link's real mode at every change (a scan that reopened the
+    // link and was then cancelled included), as the status strip does.
+    showNetworkToolbar(online && m_link.IsMultiDrop());
     m_window.StatusBarRefresh();
 }
 
