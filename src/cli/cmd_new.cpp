@@ -13,6 +13,7 @@ namespace {
 int runNew(CliContext& c)
 {
     const bool yes = takeFlag(c.args, QStringLiteral("--yes"));
+    const bool custom = takeFlag(c.args, QStringLiteral("--custom"));
     QString fwText, out;
     const bool haveFirmware = takeOption(c.args, QStringLiteral("--firmware"), &fwText);
     const bool haveOut = takeOption(c.args, QStringLiteral("--out"), &out);
@@ -24,7 +25,7 @@ int runNew(CliContext& c)
     if (!haveFirmware || !haveOut || out.isEmpty() || !c.args.isEmpty()) {
         if (!c.args.isEmpty())
             c.err << "zrv-cli: unexpected argument \"" << c.args.first() << "\"\n";
-        c.err << "usage: zrv-cli new --firmware ROW --out FILE [--name TEXT] [--user TEXT] [--info LINE]... [--yes]\n";
+        c.err << "usage: zrv-cli new --firmware ROW --out FILE [--custom] [--name TEXT] [--user TEXT] [--info LINE]... [--yes]\n";
         return 2;
     }
     bool ok = false;
@@ -36,8 +37,15 @@ int runNew(CliContext& c)
     if (info.lines.size() > kInfoLines)
         c.err << "warning: only the first " << kInfoLines << " information lines are kept\n";
 
+    // Custom firmware rows need custom mode, as "show" and the program's own Open do: a file the
+    // reader would refuse is not written either.
+    if (firmware > kLastBuiltInFirmwareRow && !custom) {
+        c.err << "zrv-cli: Firmware Version not supported by program. (firmware row " << firmware
+              << " is custom firmware: --custom allows it)\n";
+        return 1;
+    }
     ProgramFlags flags;
-    flags.CustomMode = firmware > kLastBuiltInFirmwareRow;
+    flags.CustomMode = custom;
     Project project(flags);
     project.applyFlags(flags);
     project.selectFirmware(firmware);
@@ -62,5 +70,5 @@ int runNew(CliContext& c)
 } // namespace
 
 ZRV_CLI_COMMAND(newFile, "new",
-                "new --firmware ROW --out FILE [--name TEXT] [--user TEXT] [--info LINE]... [--yes]   write the defaults of a firmware row as a parameter file",
+                "new --firmware ROW --out FILE [--custom] [--name TEXT] [--user TEXT] [--info LINE]... [--yes]   write the defaults of a firmware row as a parameter file",
                 runNew);

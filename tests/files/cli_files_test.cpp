@@ -118,8 +118,13 @@ TEST_F(CliFixture, ShowFailsOnAQuestionUnlessYesAnswersIt)
 
 TEST_F(CliFixture, CustomFirmwareNeedsCustomMode)
 {
-    ASSERT_EQ(cli({"new", "--firmware", "15", "--out", path("c")}).rc, 0);
-    CliRun r = cli({"show", path("c.ZRVS")});
+    // Both commands follow one rule: custom firmware rows only with --custom.
+    CliRun r = cli({"new", "--firmware", "15", "--out", path("c")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains("Firmware Version not supported by program."));
+    EXPECT_FALSE(QFile::exists(path("c.ZRVS")));
+    ASSERT_EQ(cli({"new", "--firmware", "15", "--custom", "--out", path("c")}).rc, 0);
+    r = cli({"show", path("c.ZRVS")});
     EXPECT_EQ(r.rc, 1);
     EXPECT_TRUE(r.err.contains("Firmware Version not supported by program."));
     r = cli({"show", path("c.ZRVS"), "--custom"});
