@@ -1,4 +1,5 @@
 #include "comm_error_window.h"
+#include "ui_helpers.h"
 
 #include "busy_counter.h"
 #include "main_window.h"
@@ -31,7 +32,7 @@ TErrForm::TErrForm(QWidget* parent) : QDialog(parent)
 
     auto* icon = new QLabel(this);
     const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this).pixmap(iconSize, iconSize));
+    icon->setPixmap(messageIcon(MsgKind::Error).pixmap(iconSize, iconSize));
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
     m_heading = new QLabel(QStringLiteral("Communication Error"), this);

@@ -460,7 +460,7 @@ ConnectedQuestionDialog::ConnectedQuestionDialog(QWidget* parent) : QDialog(pare
     setWindowTitle(linkcmdmsg::ConnectedCaption);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto* icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(40, 40));
+    icon->setPixmap(messageIcon(MsgKind::Confirmation).pixmap(40, 40));
     icon->setAlignment(Qt::AlignTop);
     m_text = new QLabel(WidgetPrompter::displayText(linkcmdmsg::ConnectedText), this);
     m_text->setTextFormat(Qt::PlainText);

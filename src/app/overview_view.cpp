@@ -170,7 +170,7 @@ OverviewView::OverviewView(Project& project, Prompter& prompter, QWidget* parent
     splitter->addWidget(right);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({290, 1200});
+    splitter->setSizes({275, 1200});
 
     // ---- the logic's hooks and signals ----
     m_logic->runEditor = [this](int row, bool highlight) { runEditor(row, highlight); };
@@ -268,7 +268,8 @@ void OverviewView::applyStarterColumns(bool shown)
         const bool value = c == ocWorkValue || c == ocDriveSetting || c == ocDefaultSetting;
         // Values and texts get room to breathe; a very long list text is the one thing cut short.
         const int floor = info ? 170 : value ? 140 : 0;
-        m_grid->setColumnWidth(c, std::clamp(width, floor, info ? 320 : 240));
+        m_naturalWidth[static_cast<std::size_t>(c)] = std::clamp(width, floor, info ? 320 : 240);
+        m_grid->setColumnWidth(c, m_naturalWidth[static_cast<std::size_t>(c)]);
     }
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_grid->horizontalHeader()->setStretchLastSection(false);
@@ -278,12 +279,42 @@ void OverviewView::applyStarterColumns(bool shown)
 
 void OverviewView::fitTitleColumn()
 {
-    // The titles take the room the other columns leave, never less than the longest title.
+    // Every column fits the grid's width, so that none needs a scroll bar: the titles take the
+    // room the others leave. When that is less than the longest title, the list texts give way
+    // first, then the value columns, each down to a floor that keeps its heading whole, then the
+    // titles; what is cut short is elided and shown whole in its tooltip.
+    constexpr int kTitleFloor = 150, kInfoFloor = 122 /* "Info (Program)" whole */, kValueFloor = 124;
+    const int available = m_grid->viewport()->width();
+    auto natural = [this](int c) {
+        const int n = m_naturalWidth[static_cast<std::size_t>(c)];
+        return n > 0 ? n : m_grid->columnWidth(c);
+    };
     int others = 0;
     for (int c = 0; c < ocColumnCount; ++c)
-        if (c != ocTitle && !m_grid->isColumnHidden(c))
-            others += m_grid->columnWidth(c);
-    m_grid->setColumnWidth(ocTitle, std::max(m_titleWidth, m_grid->viewport()->width() - others));
+        if (c != ocTitle && !m_grid->isColumnHidden(c)) {
+            m_grid->setColumnWidth(c, natural(c));
+            others += natural(c);
+        }
+    int deficit = std::max(0, m_titleWidth - (available - others));
+    const struct {
+        int column;
+        int floor;
+    } givers[] = {
+        {ocDescription2, kInfoFloor},
+        {ocDescription, kInfoFloor},
+        {ocDefaultSetting, kValueFloor},
+        {ocDriveSetting, kValueFloor},
+        {ocWorkValue, kValueFloor},
+    };
+    for (const auto& g : givers) {
+        if (deficit <= 0 || m_grid->isColumnHidden(g.column))
+            continue;
+        const int give = std::clamp(deficit, 0, std::max(0, natural(g.column) - g.floor));
+        m_grid->setColumnWidth(g.column, natural(g.column) - give);
+        others -= give;
+        deficit -= give;
+    }
+    m_grid->setColumnWidth(ocTitle, std::max(std::min(m_titleWidth, kTitleFloor), available - others));
 }
 
 void OverviewView::updateCaption()

@@ -10,6 +10,7 @@
 #include "overview_model.h"
 #include "page_editor.h"
 
+#include <array>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -86,6 +87,7 @@ private:
     bool m_selectingNode = false;
     bool m_starterColumnsSized = false;
     int m_titleWidth = 200;
+    std::array<int, ocColumnCount> m_naturalWidth{}; // sized to their texts, before giving way
 };
 
 // Creates the overview in the main window's Parameters screen and connects it (see above).

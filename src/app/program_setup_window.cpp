@@ -102,25 +102,28 @@ TPSetup::TPSetup(ProgramFlags& flags, Prompter& prompter, const QString& setting
     // The keypad page keeps its settings but is not offered.
     m_tabs->setTabVisible(3, false);
 
-    auto makeButton = [this](const QString& caption, const QString& hint, QStyle::StandardPixmap icon) {
+    auto makeButton = [this](const QString& caption, const QString& hint, const QIcon& icon) {
         auto* b = new QPushButton(caption, this);
         b->setToolTip(hint);
         b->setStatusTip(hint);
-        if (icon != QStyle::SP_CustomBase)
-            b->setIcon(style()->standardIcon(icon, nullptr, this));
+        b->setIcon(icon);
         b->setAutoDefault(false);
         return b;
     };
-    m_back = makeButton(QStringLiteral("&Page"), QStringLiteral("Go to previous page"), QStyle::SP_ArrowLeft);
+    // The program's own icons: the platform's help icon is a red lifebuoy that reads as an error.
+    const QIcon back(QStringLiteral(":/icons/back.svg"));
+    m_back = makeButton(QStringLiteral("&Page"), QStringLiteral("Go to previous page"), back);
     m_back->setObjectName(QStringLiteral("BackStepButton"));
-    m_next = makeButton(QStringLiteral("P&age"), QStringLiteral("Go to the next page"), QStyle::SP_ArrowRight);
+    const QPixmap backPixmap = back.pixmap(32, 32);
+    m_next = makeButton(QStringLiteral("P&age"), QStringLiteral("Go to the next page"),
+                        QIcon(backPixmap.transformed(QTransform().scale(-1, 1))));
     m_next->setObjectName(QStringLiteral("NextStepButton"));
     m_next->setLayoutDirection(Qt::RightToLeft); // the arrow points where the button goes
-    m_help = makeButton(QStringLiteral("&Help"), QStringLiteral("Get Help!"), QStyle::SP_DialogHelpButton);
+    m_help = makeButton(QStringLiteral("&Help"), QStringLiteral("Get Help!"), QIcon(QStringLiteral(":/icons/help.svg")));
     m_help->setObjectName(QStringLiteral("HelpButton"));
-    m_cancel = makeButton(QStringLiteral("&Cancel"), QStringLiteral("Discard changes"), QStyle::SP_CustomBase);
+    m_cancel = makeButton(QStringLiteral("&Cancel"), QStringLiteral("Discard changes"), QIcon());
     m_cancel->setObjectName(QStringLiteral("CancelSetup"));
-    m_accept = makeButton(QStringLiteral("&Accept"), QStringLiteral("Accept drive setup"), QStyle::SP_CustomBase);
+    m_accept = makeButton(QStringLiteral("&Accept"), QStringLiteral("Accept drive setup"), QIcon());
     m_accept->setObjectName(QStringLiteral("SaveSetup"));
     m_accept->setDefault(true);
     connect(m_back, &QPushButton::clicked, this, &TPSetup::BackStepButtonClick);

@@ -1,4 +1,5 @@
 #include "project_information_window.h"
+#include "ui_helpers.h"
 
 #include "file_header.h"
 #include "parameter_file.h"
@@ -189,7 +190,7 @@ TBackupView::TBackupView(QWidget* parent) : QDialog(parent)
 
     auto* icon = new QLabel(this);
     const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this).pixmap(iconSize, iconSize));
+    icon->setPixmap(messageIcon(MsgKind::Confirmation).pixmap(iconSize, iconSize));
     auto* question = new QLabel(msg::BackupQuestion, this);
     question->setObjectName(QStringLiteral("BackupQuestion"));
     question->setWordWrap(true);

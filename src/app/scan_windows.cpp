@@ -230,7 +230,7 @@ TWinVDialog::TWinVDialog(ScanResultsWindow& results, QWidget* parent) : QDialog(
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(40, 40));
+    icon->setPixmap(messageIcon(MsgKind::Information).pixmap(40, 40));
     icon->setAlignment(Qt::AlignTop);
     auto* heading = new QLabel(netmsg::ResultsHeading, this);
     QFont f = heading->font();

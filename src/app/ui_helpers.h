@@ -1,5 +1,8 @@
 #pragma once
 // Small widget helpers shared by the dialogs.
+#include "prompter.h"
+
+#include <QIcon>
 #include <QPushButton>
 #include <QString>
 
@@ -18,6 +21,23 @@ inline QPushButton* hintedButton(const QString& caption, const QString& hint, QW
     if (minimumWidth > 0)
         b->setMinimumWidth(minimumWidth);
     return b;
+}
+
+// The program's own flat icons for the kinds of message, in place of the platform's, so that a
+// message looks like the rest of the program (and a help button never shows a red lifebuoy).
+inline QIcon messageIcon(MsgKind kind)
+{
+    switch (kind) {
+    case MsgKind::Error:
+        return QIcon(QStringLiteral(":/icons/msg_error.svg"));
+    case MsgKind::Warning:
+        return QIcon(QStringLiteral(":/icons/msg_warning.svg"));
+    case MsgKind::Information:
+        return QIcon(QStringLiteral(":/icons/msg_info.svg"));
+    case MsgKind::Confirmation:
+        break;
+    }
+    return QIcon(QStringLiteral(":/icons/msg_question.svg"));
 }
 
 } // namespace zrv

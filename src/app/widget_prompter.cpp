@@ -1,5 +1,7 @@
 #include "widget_prompter.h"
 
+#include "ui_helpers.h"
+
 #include "project.h"
 
 #include <QFileDialog>
@@ -64,6 +66,7 @@ QString WidgetPrompter::displayText(const QString& text)
 MsgButton WidgetPrompter::message(MsgKind kind, const QString& text, MsgButtons buttons, MsgButton defaultButton)
 {
     QMessageBox box(iconFor(kind), kProgramTitle, displayText(text), standardButtons(buttons), m_parent);
+    box.setIconPixmap(messageIcon(kind).pixmap(QSize(40, 40), box.devicePixelRatio()));
     box.setTextFormat(Qt::PlainText);
     if (defaultButton != mbNone && (buttons & defaultButton)) {
         for (const ButtonPair& p : kButtons)

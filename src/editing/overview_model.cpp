@@ -59,7 +59,8 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
             return QString(QStringLiteral("Default: ") + row->cell(ocDefaultSetting));
         if (column == ocDriveSetting && row->cell(ocDriveSetting) != row->cell(ocWorkValue))
             return QString(QStringLiteral("Program Setting: ") + row->cell(ocWorkValue));
-        if (column == ocTitle || column == ocDescription || column == ocDescription2)
+        if (column == ocTitle || column == ocDescription || column == ocDescription2 || column == ocWorkValue
+            || column == ocDriveSetting || column == ocDefaultSetting)
             return row->cell(column).isEmpty() ? QVariant() : QVariant(row->cell(column)); // when cut short
         return {};
     case Qt::TextAlignmentRole:

@@ -11,7 +11,9 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -278,4 +280,33 @@ TEST_F(OverviewWindow, TypingIntoTheSearchBoxFiltersAtOnceWithoutWildcards)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(view->logic().tree()->nodeAt(2)).center());
     EXPECT_EQ(view->logic().viewKind(), ovkPages);
     EXPECT_EQ(view->captionLabel()->text(), "Page 2: Starter Configuration");
+}
+
+// At the program's own size every column fits without a horizontal scroll bar, with and without
+// the starter's columns: the titles and list texts give way (elided, whole in their tooltips).
+TEST_F(OverviewWindow, AllColumnsFitAtTheProgramsOwnSize)
+{
+    window->resize(1280, 860);
+    window->runCommand(Cmd::Parameters);
+    QTableView* grid = view->gridView();
+    for (const bool starter : {false, true}) {
+        SCOPED_TRACE(starter ? "with the starter's columns" : "program only");
+        if (starter)
+            view->logic().showStarterValues(ovkComparison);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        int total = 0;
+        for (int c = 0; c < ocColumnCount; ++c)
+            if (!grid->isColumnHidden(c))
+                total += grid->columnWidth(c);
+        EXPECT_LE(total, grid->viewport()->width());
+        EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+        const QFontMetrics fm(grid->horizontalHeader()->font());
+        EXPECT_GE(grid->columnWidth(ocModifiedPrmDef),
+                  fm.horizontalAdvance(grid->model()->headerData(ocModifiedPrmDef, Qt::Horizontal).toString()));
+        EXPECT_GE(grid->columnWidth(ocTitle), 150);
+        const QString folder = qEnvironmentVariable("ZRV_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            window->grab().save(QDir(folder).filePath(starter ? "parameters_compare_1280.png" : "parameters_1280.png"));
+    }
 }
