@@ -302,7 +302,7 @@ void OverviewView::fitTitleColumn()
     } givers[] = {
         {ocDescription2, kInfoFloor},
         {ocDescription, kInfoFloor},
-        {ocDefaultSetting, kValueFloor},
+        {ocDefaultSetting, 100}, // a short heading
         {ocDriveSetting, kValueFloor},
         {ocWorkValue, kValueFloor},
     };

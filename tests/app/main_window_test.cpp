@@ -380,12 +380,20 @@ TEST_F(WindowFixture, QuitAlwaysOffersToSaveAndEndsAtOnce)
     bool portClosed = false;
     window->hooks().closePort = [&] { portClosed = true; };
     prompter.answer(mbOk);
-    prompter.answer(mbYes); // no Save As yet: it says so, and the program still ends
+    prompter.answer(mbYes); // no Save As here: the save did not happen, so the program stays
+    window->fileView()->button(FileView::ExitButton)->click();
+    EXPECT_FALSE(terminated);
+    EXPECT_FALSE(portClosed);
+    EXPECT_EQ(prompter.texts(), QStringList({"End ZRV Software?", "Save ZRV active parameter settings?",
+                                             "Save As...: not available yet"}));
+
+    prompter.messages.clear();
+    prompter.answer(mbOk);
+    prompter.answer(mbNo);
     window->fileView()->button(FileView::ExitButton)->click();
     EXPECT_TRUE(terminated);
     EXPECT_TRUE(portClosed);
-    EXPECT_EQ(prompter.texts(), QStringList({"End ZRV Software?", "Save ZRV active parameter settings?",
-                                             "Save As...: not available yet"}));
+    EXPECT_EQ(prompter.texts(), QStringList({"End ZRV Software?", "Save ZRV active parameter settings?"}));
 }
 
 TEST_F(WindowFixture, RestoreAndNewRunThroughTheProjectCommands)

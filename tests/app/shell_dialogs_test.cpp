@@ -588,6 +588,8 @@ TEST_F(ShellFixture, RecentDocumentsFoldersAndBrowse)
     EXPECT_TRUE(window->isFileViewShown());
     // "Browse" uses the dialog's own folder again.
     prompter.answerOpen(dir.filePath("site/b.ZRVS"));
+    if (project->state.ProjectModified)
+        prompter.answer(mbNo); // not saved before the open
     fv->findChild<QPushButton*>("BrowseButton")->click();
     EXPECT_EQ(prompter.dialogs.back().folder, openFolder);
     EXPECT_FALSE(window->isFileViewShown());
@@ -602,6 +604,8 @@ TEST_F(ShellFixture, RecentDocumentsFoldersAndBrowse)
         if (fv->recentProjectsList()->item(i)->data(Qt::UserRole).toString() == dir.filePath("a.ZRVS"))
             gone = fv->recentProjectsList()->item(i);
     ASSERT_NE(gone, nullptr);
+    if (project->state.ProjectModified)
+        prompter.answer(mbNo);
     Q_EMIT fv->recentProjectsList()->itemClicked(gone);
     EXPECT_EQ(prompter.texts().constLast(), msg::FileDoesNotExist);
     EXPECT_TRUE(window->isFileViewShown());
