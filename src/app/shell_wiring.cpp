@@ -9,6 +9,7 @@
 #include "program_setup_window.h"
 #include "project_commands.h"
 #include "project_information_window.h"
+#include "search_dialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -100,6 +101,7 @@ ShellWiring::ShellWiring(TMainForm& window, const QString& settingsFile)
             m_window.closeFileView();
     });
     window.setCommand(Cmd::Properties, [this] { PropertiesClick(); });
+    window.setCommand(Cmd::Search, [this] { searchClick(); });
 
     // The overview shows the new values of an opened file, and the rows the settings admit
     // (factory mode), in the view it is in.
@@ -117,6 +119,21 @@ void ShellWiring::readStartupSettings()
     reg.WriteString(kProgramInfoSection, kInstallPathSetting,
                     QDir::toNativeSeparators(m_window.project().state.ProgramFolder));
     reg.WriteString(kProgramInfoSection, kVersionSetting, kProgramVersion);
+}
+
+void ShellWiring::searchClick()
+{
+    if (!m_search)
+        m_search = new TSearchIt(&m_window);
+    const BusyScope busy;
+    QString text;
+    if (!m_search->execute(m_lastSearchText, &text))
+        return;
+    m_lastSearchText = text;
+    if (OverviewView* overview = parameterOverviewOf(m_window)) {
+        overview->logic().applySearch(text);
+        m_window.showScreen(Screen::Parameters);
+    }
 }
 
 void ShellWiring::storeLastSearchText()

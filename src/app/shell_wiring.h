@@ -15,6 +15,8 @@
 
 namespace zrv {
 
+class TSearchIt;
+
 class TMainForm;
 class TPSetup;
 class TUserInformation;
@@ -85,6 +87,10 @@ public:
     bool openFromPath(const QString& path, OpenOrigin origin);
     void PropertiesClick();
     bool showProjectInformation(bool readOnly);
+    // "Search": the search dialog with the last search text; accepted, the text becomes the last
+    // search text and the overview's, which shows the search view.
+    void searchClick();
+    TSearchIt* searchDialog() const { return m_search; }
 
     // ParameterFileHooks.
     void addRecentDocument(const QString& path) override;
@@ -109,6 +115,7 @@ private:
     ParameterFileCommands m_files;
     TPSetup* m_setup = nullptr;
     QPointer<TUserInformation> m_information;
+    TSearchIt* m_search = nullptr;
     QString m_lastSearchText;
 };
 

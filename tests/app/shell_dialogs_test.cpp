@@ -11,11 +11,13 @@
 #include "program_setup_window.h"
 #include "project_information_window.h"
 #include "scripted_prompter.h"
+#include "search_dialog.h"
 #include "shell_wiring.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -936,3 +938,46 @@ TEST_F(ShellFixture, DialogsShowEveryCaptionWhole)
 }
 
 } // namespace
+
+// "Search": the dialog offers the last search text and the keywords; Enter searches, the text
+// becomes the last search text and the overview shows the matching rows; "&Close" changes nothing.
+TEST_F(ShellFixture, SearchDialogFiltersTheOverview)
+{
+    start();
+    wiring->setLastSearchText(QStringLiteral("Ramp"));
+    QString offered;
+    QStringList keywords;
+    QTimer::singleShot(0, [&] {
+        TSearchIt* d = wiring->searchDialog();
+        ASSERT_NE(d, nullptr);
+        offered = d->searchBox()->currentText();
+        for (int i = 0; i < d->searchBox()->count(); ++i)
+            keywords << d->searchBox()->itemText(i);
+        d->searchBox()->setEditText(QStringLiteral("current"));
+        savePicture(d, "parameter_search.png");
+        QTest::keyClick(d->searchBox()->lineEdit(), Qt::Key_Return);
+    });
+    window->runCommand(Cmd::Search);
+    EXPECT_EQ(offered, "Ramp");
+    EXPECT_EQ(keywords.size(), 17);
+    EXPECT_EQ(keywords.first(), "%");
+    EXPECT_EQ(keywords.last(), "Voltage");
+    EXPECT_EQ(wiring->lastSearchText(), "current");
+    EXPECT_EQ(window->currentScreen(), Screen::Parameters);
+    OverviewView* view = parameterOverviewOf(*window);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->logic().viewKind(), 9);
+    const QAbstractItemModel* grid = view->logic().proxy();
+    ASSERT_GT(grid->rowCount(), 0);
+    EXPECT_LT(grid->rowCount(), view->logic().model()->rowCount());
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.texts().join('|').toStdString();
+
+    // "&Close" keeps everything as it was.
+    QTimer::singleShot(0, [&] {
+        wiring->searchDialog()->searchBox()->setEditText(QStringLiteral("Trip"));
+        wiring->searchDialog()->closeButton()->click();
+    });
+    window->runCommand(Cmd::Search);
+    EXPECT_EQ(wiring->lastSearchText(), "current");
+    EXPECT_EQ(view->logic().searchText(), "current");
+}
