@@ -148,7 +148,9 @@ int MailSender::SendMail(const QString& subject, const QString& text, const QStr
 MailSender::Route MailSender::viaPortal(const QString& subject, const QString& body, const QString& attachment,
                                         const QString& recipient, int* result)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = m_settings.busAddress.isEmpty()
+        ? QDBusConnection::sessionBus()
+        : QDBusConnection::connectToBus(m_settings.busAddress, QStringLiteral("zrv-mail ") + m_settings.busAddress);
     if (!bus.isConnected() || !bus.interface())
         return Route::NotAnswered;
     const QDBusReply<bool> registered = bus.interface()->isServiceRegistered(kPortalService);

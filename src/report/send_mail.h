@@ -33,6 +33,7 @@ bool IsPlainMailAddress(const QString& address);
 
 struct MailSettings {
     bool usePortal = true;
+    QString busAddress; // the D-Bus to find the portal on; empty for the session bus
     QString program = QStringLiteral("xdg-email");
     int portalTimeoutMs = 20000; // for the portal's answer
     int waitMs = 30000;          // for xdg-email to return; after that it is left running as handed over

@@ -4,7 +4,9 @@
 #include "scripted_prompter.h"
 #include "send_mail.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -153,6 +155,97 @@ TEST_F(SendMailTest, AMailProgramInTheForegroundIsLeftRunning)
     timer.start();
     EXPECT_EQ(MailSender(prompter, s).SendMail(QStringLiteral("s"), {}, attachment, {}), mrcSuccess);
     EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_TRUE(stub.ran());
+}
+
+// The desktop's mail portal on a private bus (dbus-daemon), answered by a stand-in.
+class MailPortalTest : public SendMailTest {
+protected:
+    ~MailPortalTest() override
+    {
+        for (QProcess* p : {&portal, &daemon})
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+    }
+    bool startBus()
+    {
+        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                     QStringLiteral("--print-address=1")});
+        if (!daemon.waitForStarted(5000) || !daemon.waitForReadyRead(5000))
+            return false;
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        return !address.isEmpty();
+    }
+    bool startPortal(int responseCode)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        portal.setProcessEnvironment(env);
+        portal.start(QCoreApplication::applicationDirPath() + QStringLiteral("/fake_mail_portal"),
+                     {portalLog, QString::number(responseCode)});
+        return portal.waitForStarted(5000) && portal.waitForReadyRead(5000) && portal.readLine().startsWith("ready");
+    }
+    MailSettings portalSettings()
+    {
+        MailSettings s = settings();
+        s.usePortal = true;
+        s.busAddress = address;
+        s.portalTimeoutMs = 5000;
+        return s;
+    }
+    QStringList portalSaw() const
+    {
+        QFile f(portalLog);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+        lines.sort();
+        return lines;
+    }
+
+    QProcess daemon, portal;
+    QString address;
+    const QString portalLog = dir.filePath(QStringLiteral("portal"));
+};
+
+TEST_F(MailPortalTest, ThePortalGetsTheMessageAndTheAttachmentAsADescriptor)
+{
+    ASSERT_TRUE(startBus());
+    ASSERT_TRUE(startPortal(0));
+    MailSender sender(prompter, portalSettings());
+    EXPECT_EQ(sender.SendMail(QStringLiteral("Parameters"), QStringLiteral("Hello\rBye"), attachment,
+                              QStringLiteral("service@quellarin.example")),
+              mrcSuccess);
+    const QStringList saw = portalSaw();
+    EXPECT_TRUE(saw.contains(QStringLiteral("address=service@quellarin.example")));
+    EXPECT_TRUE(saw.contains(QStringLiteral("subject=Parameters")));
+    EXPECT_TRUE(saw.contains(QStringLiteral("attachment=%PDF-1.4")));
+    EXPECT_TRUE(saw.contains(QStringLiteral("body=Hello")) && saw.contains(QStringLiteral("Bye")));
+    EXPECT_FALSE(stub.ran());
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(MailPortalTest, ACancelIsQuietAndAFailedPortalFallsBackToXdgEmail)
+{
+    ASSERT_TRUE(startBus());
+    ASSERT_TRUE(startPortal(1));
+    EXPECT_EQ(MailSender(prompter, portalSettings()).SendMail(QStringLiteral("s"), {}, attachment, {}), mrcUserAbort);
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_FALSE(stub.ran());
+
+    portal.kill();
+    portal.waitForFinished(5000);
+    ASSERT_TRUE(startPortal(2));
+    EXPECT_EQ(MailSender(prompter, portalSettings()).SendMail(QStringLiteral("s"), {}, attachment, {}), mrcSuccess);
+    EXPECT_TRUE(stub.ran());
+}
+
+TEST_F(MailPortalTest, ABusWithoutThePortalUsesXdgEmail)
+{
+    ASSERT_TRUE(startBus());
+    EXPECT_EQ(MailSender(prompter, portalSettings()).SendMail(QStringLiteral("s"), {}, attachment, {}), mrcSuccess);
     EXPECT_TRUE(stub.ran());
 }
 
