@@ -3,6 +3,7 @@
 #include "report_writers.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -72,8 +73,22 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
     return true;
 }
 
+namespace {
+// Laying out pages needs fonts, which need a QGuiApplication; without one Qt would abort.
+bool pagesPossible(QString* error)
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return true;
+    if (error)
+        *error = QStringLiteral("pages can only be laid out by a program with fonts (a QGuiApplication)");
+    return false;
+}
+} // namespace
+
 QByteArray renderReport(const Report& report, ReportFormat format, QString* error)
 {
+    if (format == ReportFormat::Pdf && !pagesPossible(error))
+        return {};
     switch (format) {
     case ReportFormat::Pdf: return reportToPdf(report, error);
     case ReportFormat::Xlsx: return reportToXlsx(report, error);
@@ -131,12 +146,16 @@ ExportResult exportReport(const Report& report, ReportFormat format, const QStri
         return result;
     }
 
+    QString reason;
+    if (!pagesPossible(&reason)) {
+        result.error = exportErrorText(path, reason);
+        return result;
+    }
     const ReportLayout layout(report);
     const QStringList names = pictureFileNames(path, layout.pageCount());
     for (int page = 0; page < layout.pageCount(); ++page) {
         const QString& name = names[page];
         const QImage image = renderPageImage(layout, page, std::clamp(options.dpi, 36, 1200));
-        QString reason;
         const QByteArray bytes =
             format == ReportFormat::Gif ? encodeGif(image, &reason) : encodeImage(image, info.imageFormat, &reason);
         if (bytes.isEmpty() || !writeWholeFile(name, bytes, &reason)) {

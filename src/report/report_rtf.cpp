@@ -11,8 +11,9 @@ namespace {
 
 int twips(double mm) { return static_cast<int>(std::lround(mm / 25.4 * 1440)); }
 
-// Plain ASCII passes; "\", "{" and "}" are escaped; everything else becomes \uN? (UTF-16 units,
-// signed as RTF wants them); line breaks become \line, tabs \tab; other control characters go.
+// Plain ASCII passes; "\", "{" and "}" are escaped; everything else becomes \uN (UTF-16 units,
+// signed as RTF wants them) with its fallback; line breaks become \line, tabs \tab; other control
+// characters go.
 QString escapeRtf(const QString& text)
 {
     QString out;
@@ -31,7 +32,11 @@ QString escapeRtf(const QString& text)
         } else if (u < 0x80) {
             out += c;
         } else {
-            out += QLatin1String("\\u") + QString::number(static_cast<std::int16_t>(u)) + u'?';
+            // \uN with the Windows-1252 character for readers without Unicode (Latin-1 above
+            // 0xA0 is the same), else a question mark, written as \'xx as Word does.
+            const int fallback = u >= 0xA0 && u <= 0xFF ? u : '?';
+            out += QLatin1String("\\u") + QString::number(static_cast<std::int16_t>(u)) + QLatin1String("\\'")
+                + QStringLiteral("%1").arg(fallback, 2, 16, QLatin1Char('0'));
         }
     }
     return out;

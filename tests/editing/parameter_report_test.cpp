@@ -4,6 +4,8 @@
 
 #include "overview_table.h"
 #include "project_information.h"
+#include "report_export.h"
+#include "report_writers.h"
 #include "value_presentation.h"
 
 #include <QSet>
@@ -206,6 +208,21 @@ TEST_F(ParameterReportTest, FieldsAndColumnsFollowTheViewKind)
                       (report::TextRun{QStringLiteral(" [M]"), true, false, report::kRed}));
         }
     EXPECT_TRUE(marked);
+}
+
+TEST_F(ParameterReportTest, FileWritersWorkWithoutAWindowSystem)
+{
+    // This test program has only a QCoreApplication, like zrv-cli's other commands.
+    t.SetValue(rowOf("F001"), 0, fx(120), true);
+    const report::Report r = PrmReport(project, ovkPages);
+    EXPECT_TRUE(QString::fromUtf8(report::reportToCsv(r)).contains(QStringLiteral("*,Motor Full Load Amps (FLA)... [M]")));
+    EXPECT_TRUE(QString::fromUtf8(report::reportToHtml(r)).contains(QStringLiteral("<h1>Parameter Settings Report (Program)</h1>")));
+    EXPECT_TRUE(report::reportToRtf(r).startsWith("{\\rtf1"));
+    QString error;
+    EXPECT_TRUE(report::reportToXlsx(r, &error).startsWith("PK")) << error.toStdString();
+    // Pages need fonts: a clear failure instead of an abort.
+    EXPECT_TRUE(report::renderReport(r, report::ReportFormat::Pdf, &error).isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("QGuiApplication")));
 }
 
 TEST(PrmReportLinesTest, GetValueByFieldName)

@@ -74,7 +74,7 @@ TEST_F(TextWritersTest, RtfEscapesUserTextAndRendersMarkup)
     EXPECT_TRUE(rtf.startsWith(QLatin1String("{\\rtf1")));
     EXPECT_TRUE(balancedRtf(rtf));
     EXPECT_TRUE(rtf.contains(QStringLiteral("<b>\\{\\\\par\\}&amp;")));
-    EXPECT_TRUE(rtf.contains(QStringLiteral("J\\u246?rg M\\u252?ller, 40 \\u176?C")));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("J\\u246\\'f6rg M\\u252\\'fcller, 40 \\u176\\'b0C")));
     EXPECT_FALSE(rtf.contains(QStringLiteral("<FONT"), Qt::CaseInsensitive));
     EXPECT_FALSE(rtf.contains(QStringLiteral("<u>")));
 
@@ -85,6 +85,16 @@ TEST_F(TextWritersTest, RtfEscapesUserTextAndRendersMarkup)
     ASSERT_GT(red, 0);
     EXPECT_TRUE(rtf.contains(QStringLiteral("{\\b\\cf%1  [M]}").arg(red)));
     EXPECT_TRUE(rtf.contains(QStringLiteral("{\\b\\ul\\cf1 Page 1: Basic Configuration}")));
+    // An independent RTF reader sees the texts as typed and the mark in red bold.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r.rtf"));
+    ASSERT_TRUE(writeWholeFile(path, bytes, nullptr));
+    const QString read = runTool(QStringLiteral("unrtf"), {QStringLiteral("--html"), path}).out;
+    EXPECT_TRUE(read.contains(QStringLiteral("&lt;b&gt;{\\par}&amp;amp;"))) << read.toStdString();
+    EXPECT_TRUE(read.contains(QStringLiteral("J&ouml;rg M&uuml;ller, 40 &deg;C")));
+    EXPECT_TRUE(read.contains(QStringLiteral("<b><font color=\"#ff0000\"> [M]</font></b>")));
+    EXPECT_TRUE(read.contains(QStringLiteral("Page 1: Basic Configuration")));
+
     // Head repeated on every page, page fields in the footer.
     EXPECT_TRUE(rtf.contains(QStringLiteral("\\trhdr")));
     EXPECT_TRUE(rtf.contains(QStringLiteral("{\\field{\\*\\fldinst NUMPAGES}")));
