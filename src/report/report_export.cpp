@@ -132,7 +132,13 @@ ExportResult exportReport(const Report& report, ReportFormat format, const QStri
     }
     if (!info.picture) {
         QString reason;
-        const QByteArray bytes = renderReport(report, format, &reason);
+        QByteArray bytes;
+        if (format == ReportFormat::Pdf && pagesPossible(&reason)) {
+            const ReportLayout layout(report);
+            bytes = layoutToPdf(layout, report, &reason, options.progress);
+        } else if (format != ReportFormat::Pdf) {
+            bytes = renderReport(report, format, &reason);
+        }
         if (bytes.isEmpty()) {
             result.error = exportErrorText(path, reason.isEmpty() ? QStringLiteral("nothing was produced") : reason);
             return result;
@@ -163,6 +169,8 @@ ExportResult exportReport(const Report& report, ReportFormat format, const QStri
             return result;
         }
         result.files << name;
+        if (options.progress)
+            options.progress(page + 1, layout.pageCount());
     }
     result.ok = true;
     return result;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,8 @@ std::optional<ReportFormat> reportFormatForFile(const QString& path);
 
 struct ExportOptions {
     int dpi = 150; // pictures
+    // Called after each page of a PDF or of pictures (1-based page, pages), for a progress display.
+    std::function<void(int page, int pages)> progress;
 };
 
 struct ExportResult {

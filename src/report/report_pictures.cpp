@@ -10,7 +10,8 @@
 
 namespace zrv::report {
 
-QByteArray layoutToPdf(const ReportLayout& layout, const Report& report, QString* error)
+QByteArray layoutToPdf(const ReportLayout& layout, const Report& report, QString* error,
+                       const std::function<void(int page, int pages)>& progress)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -38,6 +39,8 @@ QByteArray layoutToPdf(const ReportLayout& layout, const Report& report, QString
                 return {};
             }
             paintPage(layout, page, painter);
+            if (progress)
+                progress(page + 1, layout.pageCount());
         }
         painter.end();
     }

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace zrv::report {
@@ -32,7 +33,8 @@ QByteArray reportToXlsx(const Report& report, QString* error);
 // The laid-out pages as PDF: fonts embedded, printing allowed (no encryption). Empty with
 // *error set on failure.
 QByteArray reportToPdf(const Report& report, QString* error);
-QByteArray layoutToPdf(const ReportLayout& layout, const Report& report, QString* error);
+QByteArray layoutToPdf(const ReportLayout& layout, const Report& report, QString* error,
+                       const std::function<void(int page, int pages)>& progress = {});
 
 // Every page as a picture at dpi.
 std::vector<QImage> reportPageImages(const ReportLayout& layout, int dpi);

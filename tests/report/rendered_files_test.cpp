@@ -70,9 +70,14 @@ TEST_F(RenderedFilesTest, PdfHasTheTextsFontsEmbeddedAndPrintingAllowed)
     const int pages = ReportLayout(report).pageCount();
     ASSERT_GE(pages, 3);
     const QString path = file(QStringLiteral("ZRV PROJECT Parameters.pdf"));
-    const ExportResult result = exportReport(report, ReportFormat::Pdf, path);
+    ExportOptions options;
+    QList<int> progress;
+    options.progress = [&](int page, int total) { progress << page * 100 + total; };
+    const ExportResult result = exportReport(report, ReportFormat::Pdf, path, options);
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_EQ(result.files, QStringList{path});
+    EXPECT_EQ(progress.size(), pages);
+    EXPECT_EQ(progress.last(), pages * 100 + pages);
 
     EXPECT_EQ(pdfInfo(path, QStringLiteral("Pages")), QString::number(pages));
     EXPECT_EQ(pdfInfo(path, QStringLiteral("Encrypted")), QStringLiteral("no"));
