@@ -18,6 +18,7 @@ struct CommandInfo {
     const char* name;
     const char* synopsis; // one usage line
     CommandFunction run;
+    bool fonts = false; // lays pages out: runs with a QGuiApplication on the offscreen platform
 };
 
 // Registers a command at static-initialisation time; returns true.
@@ -31,3 +32,5 @@ bool takeFlag(QStringList& args, const QString& name);
 
 #define ZRV_CLI_COMMAND(ident, name, synopsis, fn) \
     static const bool ident##_registered = ::zrv::cli::registerCommand({name, synopsis, fn})
+#define ZRV_CLI_COMMAND_WITH_FONTS(ident, name, synopsis, fn) \
+    static const bool ident##_registered = ::zrv::cli::registerCommand({name, synopsis, fn, true})

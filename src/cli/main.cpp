@@ -3,6 +3,9 @@
 #include "errors.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace zrv::cli {
@@ -53,7 +56,17 @@ static int usage(QTextStream& err)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // A command that lays out pages needs fonts, hence a QGuiApplication; it never shows a
+    // window, so the offscreen platform serves wherever the command runs.
+    bool fonts = false;
+    if (argc > 1)
+        for (const CommandInfo& c : commands())
+            fonts = fonts || (c.fonts && std::strcmp(argv[1], c.name) == 0);
+    if (fonts && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application =
+        fonts ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication& app = *application;
     app.setApplicationName(QStringLiteral("zrv-terva"));
     app.setOrganizationName(QStringLiteral("QUELLARIN"));
     QTextStream out(stdout), err(stderr);

@@ -1,6 +1,7 @@
 #include "project.h"
 
 #include "standard_table.h"
+#include "work_folder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,7 +31,9 @@ void Project::setDefaults()
     state = ProjectState{};
     state.ProgramFolder = withoutTrailingSeparator(
         QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath());
-    state.TempFolder = withoutTrailingSeparator(QDir::tempPath());
+    // Working files (mail attachments, report pictures, the trend recording) go to the user's
+    // private folder, created when first written to.
+    state.TempFolder = withoutTrailingSeparator(PrivateWorkFolderPath());
 }
 
 void Project::RebuildCatalogue(bool firstBuild)

@@ -1,0 +1,94 @@
+// zrv-cli report: the parameter report of a parameter file, as the overview prints it, written
+// in the format its extension names.
+#include "cli_command.h"
+#include "console_prompter.h"
+#include "overview_table.h"
+#include "parameter_file_commands.h"
+#include "parameter_report.h"
+#include "report_output.h"
+
+#include <QDir>
+
+using namespace zrv;
+using namespace zrv::cli;
+
+namespace {
+
+QString formatList()
+{
+    QStringList extensions;
+    for (const report::ReportFormatInfo& info : report::reportFormats())
+        extensions << info.extension;
+    return extensions.join(QStringLiteral(", "));
+}
+
+int runReport(CliContext& c)
+{
+    const char* usage = "usage: zrv-cli report --in FILE [--view page|modified|search TEXT] --out NAME.EXT [--custom] [--yes]\n";
+    const bool yes = takeFlag(c.args, QStringLiteral("--yes"));
+    const bool custom = takeFlag(c.args, QStringLiteral("--custom"));
+    QString in, out, view = QStringLiteral("page"), search;
+    takeOption(c.args, QStringLiteral("--in"), &in);
+    takeOption(c.args, QStringLiteral("--out"), &out);
+    if (takeOption(c.args, QStringLiteral("--view"), &view) && view == QLatin1String("search")) {
+        if (c.args.isEmpty()) {
+            c.err << "zrv-cli report: --view search needs the text to search for\n" << usage;
+            return 2;
+        }
+        search = c.args.takeFirst();
+    }
+    int kind = ovkPages;
+    if (view == QLatin1String("modified"))
+        kind = ovkModified;
+    else if (view == QLatin1String("search"))
+        kind = ovkSearch;
+    else if (view != QLatin1String("page")) {
+        c.err << "zrv-cli report: unknown view \"" << view << "\" (page, modified or search TEXT)\n" << usage;
+        return 2;
+    }
+    if (in.isEmpty() || out.isEmpty() || !c.args.isEmpty()) {
+        c.err << usage;
+        return 2;
+    }
+    const std::optional<report::ReportFormat> format = report::reportFormatForFile(out);
+    if (!format) {
+        c.err << "zrv-cli report: the extension of \"" << out << "\" names no report format (" << formatList() << ")\n";
+        return 2;
+    }
+
+    ProgramFlags flags;
+    flags.CustomMode = custom;
+    Project project(flags);
+    project.applyFlags(flags);
+    ConsolePrompter prompter(c.err, yes);
+    ParameterFileHooks hooks;
+    ParameterFileCommands files(project, prompter, hooks);
+    if (!files.OpenParameterFile(in, OpenOrigin::CommandLine)) {
+        if (prompter.refused())
+            c.err << "zrv-cli: not opened: \"" << ConsolePrompter::consoleText(prompter.refusedText())
+                  << "\" was answered no (--yes answers yes)\n";
+        return 1;
+    }
+
+    const report::Report r = PrmReport(project, kind, search);
+    // The export button's own flow: an existing file is replaced only with --yes.
+    report::ReportOutput output(prompter);
+    prompter.setSaveFileName(QDir::current().absoluteFilePath(out));
+    const QStringList written = output.exportWithDialog(r, *format, kPrmReportName);
+    if (written.isEmpty()) {
+        if (prompter.refused())
+            c.err << "zrv-cli: not written: \"" << ConsolePrompter::consoleText(prompter.refusedText())
+                  << "\" was answered no (--yes answers yes)\n";
+        return 1;
+    }
+    for (const QString& f : written)
+        c.out << QDir::toNativeSeparators(f) << "\n";
+    return 0;
+}
+
+} // namespace
+
+ZRV_CLI_COMMAND_WITH_FONTS(report, "report",
+                           "report --in FILE [--view page|modified|search TEXT] --out NAME.pdf|.xlsx|.html|.rtf|.csv|.png ...   "
+                           "the parameter report of a file",
+                           runReport);

@@ -1,0 +1,22 @@
+#pragma once
+// The program's private per-user working folder: mail attachments, report pictures, the trend
+// recording file. It lives under the runtime folder ($XDG_RUNTIME_DIR/zrv-terva), else under
+// the user's cache folder (~/.cache/zrv-terva/work), never in the shared /tmp, and is kept at
+// mode 0700 and owned by the user, so that a fixed file name inside it cannot be planted or
+// read by another account.
+#include <QString>
+
+namespace zrv {
+
+// Where the folder is, without creating it.
+QString PrivateWorkFolderPath();
+
+// The folder, created when missing; empty with *error set when it cannot be made private (it is
+// a link, belongs to another user, or cannot be created).
+QString PrivateWorkFolder(QString* error = nullptr);
+
+// The same checks for a given folder (the last component is created with mode 0700, its
+// parents as usual; an existing folder of the user with wider rights is narrowed to 0700).
+bool EnsurePrivateFolder(const QString& path, QString* error = nullptr);
+
+} // namespace zrv

@@ -1,0 +1,167 @@
+#include "parameter_report.h"
+
+#include "overview_table.h"
+#include "project_information.h"
+#include "value_presentation.h"
+
+namespace zrv {
+
+namespace {
+
+const QString kHeadingFormat = QStringLiteral("<b><u>%1</u></b>");
+const QString kModifiedFormat = QStringLiteral("<FONT COLOR=\"#FF0000\"><b>%1</b></FONT>");
+
+QStringList* columnOf(PrmReportLines& l, const QString& name)
+{
+    const QString n = name.toLower();
+    if (n == QLatin1String("prm"))
+        return &l.prm;
+    if (n == QLatin1String("title"))
+        return &l.title;
+    if (n == QLatin1String("value"))
+        return &l.value;
+    if (n == QLatin1String("value2"))
+        return &l.value2;
+    if (n == QLatin1String("info"))
+        return &l.info;
+    if (n == QLatin1String("info2"))
+        return &l.info2;
+    return nullptr;
+}
+
+void addLine(PrmReportLines& l, bool heading, const QString& prm, const QString& title = {}, const QString& value = {},
+             const QString& value2 = {}, const QString& info = {})
+{
+    l.prm << prm;
+    l.title << title;
+    l.value << value;
+    l.value2 << value2;
+    l.info << info;
+    l.info2 << QString();
+    l.heading.push_back(heading);
+}
+
+} // namespace
+
+QString PrmReportLines::PrmReportGetValue(const QString& column, int line) const
+{
+    const QStringList* c = columnOf(const_cast<PrmReportLines&>(*this), column);
+    return c && line >= 0 && line < c->size() ? c->at(line) : QString();
+}
+
+PrmReportLines Initialize_Print_Overview(const ParameterTable& table, int viewKind, const QString& searchText)
+{
+    PrmReportLines lines;
+    const int mode = table.state().ControlModeColumn;
+    const QString search = searchText.toUpper();
+    int previousPage = -1;
+    for (int n = 1; n <= table.count(); ++n) {
+        const PRM_REC* r = table.row(n);
+        if (!r->APPLICATION_ID.test(1) || !table.EnabledInMode(n, mode) || r->IsContinuation || r->MONITOR_ONLY)
+            continue;
+        const parameter_info work = ParameterInfo(table, n, pvsWorking);
+        const parameter_info def = ParameterInfo(table, n, pvsDefault);
+        const bool modified = def.Prm_Value != work.Prm_Value;
+        if (viewKind == ovkSearch && !search.isEmpty() && !work.Prm_Search_Str.toUpper().contains(search)
+            && !def.Prm_Search_Str.toUpper().contains(search))
+            continue;
+        if (viewKind == ovkModified && !modified)
+            continue;
+
+        if (r->intTreeMainIndex != previousPage) {
+            const QString heading = kHeadingFormat.arg(PageTitle(PageKey(*r)));
+            addLine(lines, true, viewKind == ovkModified ? heading : u' ' + heading);
+            previousPage = r->intTreeMainIndex;
+        }
+        QString prm, title;
+        if (viewKind == ovkModified) {
+            title = work.Prm_Title;
+        } else if (modified) {
+            // The mark follows a shortened title, however short the title is.
+            prm = kModifiedFormat.arg(QStringLiteral("*"));
+            title = work.Prm_Title.left(32) + QStringLiteral("...") + kModifiedFormat.arg(QStringLiteral(" [M]"));
+        } else {
+            prm = QStringLiteral(" ");
+            title = work.Prm_Title;
+        }
+        addLine(lines, false, prm, title, work.Prm_Value + work.Prm_Unit_wSp, def.Prm_Value + def.Prm_Unit_wSp,
+                work.Prm_Info);
+    }
+    return lines;
+}
+
+QString PrmReportTitle(int viewKind)
+{
+    switch (viewKind) {
+    case ovkComparison: return QStringLiteral("Parameters Comparison");
+    case ovkModified: return QStringLiteral("Modified Parameters");
+    case ovkSearch: return QStringLiteral("Parameter Settings - Search (Program)");
+    default: break;
+    }
+    return QStringLiteral("Parameter Settings Report (Program)");
+}
+
+report::Report PrmReport(const Project& project, int viewKind, const QString& searchText, const QDateTime& printedAt)
+{
+    using namespace report;
+    const PrmReportLines lines = Initialize_Print_Overview(project.parameters, viewKind, searchText);
+    const ProjectState& s = project.state;
+    const FLASH_REC* firmware = project.firmware.row(s.FirmwareIndex);
+    const QString firmwareText = firmware ? firmware->FlashVersionDisplay : QString();
+
+    Report r;
+    r.title = PrmReportTitle(viewKind);
+    r.printedAt = printedAt;
+    r.footerText = ReportFooterText(); // "PrintFooter"
+
+    QString series, version;
+    switch (viewKind) {
+    case ovkPages:
+        series = QStringLiteral("ZRV");
+        version = firmwareText;
+        break;
+    case ovkComparison: break;
+    default:
+        series = project.models.modelName(s.ModelNumber);
+        version = firmwareText;
+        break;
+    }
+    // "Memo14" captions the selected series and firmware; "DRIVECOMPARELABEL" the second pair.
+    ReportFieldGroup& program = r.addTitleGroup(QStringLiteral("Memo14"), QStringLiteral("Program (ZRV Selected / Connected):"));
+    program.addField(QStringLiteral("ModelNumber"), QStringLiteral("Series:"), RichText::plain(series));
+    program.addField(QStringLiteral("SoftwareVersion"), QStringLiteral("Firmware Version:"), RichText::plain(version));
+    ReportFieldGroup& compare = r.addTitleGroup(QStringLiteral("DRIVECOMPARELABEL"), QStringLiteral("Compare to:"));
+    compare.addField(QStringLiteral("ModelNumber2"), QStringLiteral("Series:"));
+    compare.addField(QStringLiteral("SoftwareVersion2"), QStringLiteral("Firmware Version:"));
+    compare.visible = viewKind == ovkComparison;
+    ReportFieldGroup& projectGroup = r.addTitleGroup(QStringLiteral("Project"), QString());
+    projectGroup.addField(QStringLiteral("ProjectName"), QStringLiteral("Project:"), RichText::plain(s.ProjectName));
+    projectGroup.addField(QStringLiteral("UserName"), QStringLiteral("User:"), RichText::plain(s.UserName));
+    ReportFieldGroup& information = r.addTitleGroup(QStringLiteral("Information"), QStringLiteral("Information"));
+    information.addField(QStringLiteral("UserInfo"), QString(),
+                         RichText::plain(projectInformation(s).lines.join(u'\r')));
+
+    ReportTable& t = r.addTable(QStringLiteral("PrmReport"));
+    t.addColumn(QStringLiteral("prm"), QString(), 0.3);
+    t.addColumn(QStringLiteral("title"), QStringLiteral("\rParameter"), 3.3);
+    t.addColumn(QStringLiteral("value"), QStringLiteral("\rValue"), 1.7);
+    t.addColumn(QStringLiteral("value2"), QStringLiteral("Default\rSetting"), 1.7).visible = viewKind != ovkSearch;
+    t.addColumn(QStringLiteral("info"), QStringLiteral("\rInformation"), 2.2);
+    t.addColumn(QStringLiteral("info2"), QStringLiteral("ZRV\rSetting Info"), 1.5).visible = viewKind == ovkComparison;
+    t.lines.reserve(static_cast<std::size_t>(lines.count()));
+    static const QStringList names = {QStringLiteral("prm"),    QStringLiteral("title"), QStringLiteral("value"),
+                                      QStringLiteral("value2"), QStringLiteral("info"),  QStringLiteral("info2")};
+    for (int n = 0; n < lines.count(); ++n) {
+        ReportLine& line = t.addLine();
+        line.heading = lines.heading[static_cast<std::size_t>(n)];
+        // The program's own texts carry the report markup; values and list texts are shown as
+        // they are.
+        line.set(QStringLiteral("prm"), RichText::markup(lines.prm[n]));
+        line.set(QStringLiteral("title"), RichText::markup(lines.title[n]));
+        for (const QString& name : names.mid(2))
+            line.set(name, RichText::plain(lines.PrmReportGetValue(name, n)));
+    }
+    return r;
+}
+
+} // namespace zrv

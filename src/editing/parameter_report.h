@@ -1,0 +1,56 @@
+#pragma once
+// The report of the parameter overview (PrmReport): its lines for the overview's current view
+// kind, and the report filled from them with the project's fields, ready for every output of
+// report_output.h and report_print.h.
+//
+// A screen's report buttons:
+//     report::Report r = PrmReport(project, overview.viewKind(), overview.searchText());
+//     output.exportWithDialog(r, report::ReportFormat::Pdf, kPrmReportName);
+#include "project.h"
+#include "report_model.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace zrv {
+
+// The report's six text columns, one entry per data line.
+struct PrmReportLines {
+    QStringList prm;    // the modified mark, or the page heading on a heading line
+    QStringList title;  // the parameter's title
+    QStringList value;  // working value text and units
+    QStringList value2; // default value text and units
+    QStringList info;   // list text of the working value
+    QStringList info2;  // always empty
+    std::vector<bool> heading;
+
+    int count() const { return static_cast<int>(prm.size()); }
+    // The n-th entry of the column named "prm", "title", "value", "value2",
+    // "info" or "info2" (letter case ignored); empty for another name or line.
+    QString PrmReportGetValue(const QString& column, int line) const;
+};
+
+// Fills the lines for a view kind of the overview (0 page view, 2 comparison, 5 modified,
+// 9 search with searchText): every qualifying row of every page in table order, under a heading
+// line at each change of page.
+PrmReportLines Initialize_Print_Overview(const ParameterTable& table, int viewKind, const QString& searchText = {});
+
+// The report's caption for a view kind.
+QString PrmReportTitle(int viewKind);
+
+// The report filled for a view kind (PrmReportBeforePrint): title, series and firmware, the
+// compare block, the project's name, user and information lines, the columns the kind shows and
+// the lines.
+report::Report PrmReport(const Project& project, int viewKind, const QString& searchText = {},
+                         const QDateTime& printedAt = QDateTime::currentDateTime());
+
+// The name the exports propose and the e-mail attachment takes ("ZRV PROJECT" + " Parameters").
+inline const QString kPrmReportName = QStringLiteral("ZRV PROJECT Parameters");
+
+// Texts of the report panel of the overview.
+inline const QString kPrmMailOpeningText = QStringLiteral("Opening email program...");
+inline const QString kPrmMailIdleText = QStringLiteral("-");
+
+} // namespace zrv
