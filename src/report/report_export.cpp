@@ -41,7 +41,7 @@ std::optional<ReportFormat> reportFormatForFile(const QString& path)
         return std::nullopt;
     static const std::vector<std::pair<QString, ReportFormat>> aliases = {
         {QStringLiteral("htm"), ReportFormat::Html}, {QStringLiteral("jpeg"), ReportFormat::Jpeg},
-        {QStringLiteral("tiff"), ReportFormat::Tiff}, {QStringLiteral("xls"), ReportFormat::Xlsx}};
+        {QStringLiteral("tiff"), ReportFormat::Tiff}};
     for (const auto& [alias, format] : aliases)
         if (suffix == alias)
             return format;

@@ -26,7 +26,7 @@ struct ReportFormatInfo {
 const std::vector<ReportFormatInfo>& reportFormats();
 const ReportFormatInfo& reportFormatInfo(ReportFormat format);
 // The format of a file name's extension (letter case ignored; ".htm" and ".html", ".jpg" and
-// ".jpeg", ".tif" and ".tiff", ".xls" and ".xlsx" alike); nothing for another one.
+// ".jpeg", ".tif" and ".tiff" alike; ".xls" is not: the workbook is XLSX); nothing for another one.
 std::optional<ReportFormat> reportFormatForFile(const QString& path);
 
 struct ExportOptions {

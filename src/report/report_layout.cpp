@@ -631,6 +631,17 @@ bool paintPage(const ReportLayout& layout, int page, QPainter& painter)
     return true;
 }
 
+bool paintPage(const ReportLayout& layout, int page, QPaintDevice* device)
+{
+    if (page < 0 || page >= layout.pageCount() || !device)
+        return false;
+    QPainter painter;
+    if (!painter.begin(device))
+        return false;
+    paintPage(layout, page, painter);
+    return painter.end();
+}
+
 QImage renderPageImage(const ReportLayout& layout, int page, int dpi)
 {
     const QSizeF paper = layout.paperSize();

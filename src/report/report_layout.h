@@ -54,6 +54,9 @@ private:
 // full paper of a QPrinter with fullPage set, a QPdfWriter without margins, a page-sized QImage),
 // keeping the proportions. Returns false for a page that does not exist.
 bool paintPage(const ReportLayout& layout, int page, QPainter& painter);
+// The same on a device of its own (a painter is begun and ended on it); false when the page does
+// not exist or the device cannot be painted on.
+bool paintPage(const ReportLayout& layout, int page, QPaintDevice* device);
 
 // One page rendered as a picture at dpi dots per inch on a white ground.
 QImage renderPageImage(const ReportLayout& layout, int page, int dpi);

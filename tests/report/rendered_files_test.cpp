@@ -297,6 +297,25 @@ TEST_F(RenderedFilesTest, PrintingPaintsThePagesForThePrintersPaper)
     EXPECT_TRUE(pdfText(secondPath).contains(QStringLiteral("2/%1").arg(pages)));
 }
 
+TEST_F(RenderedFilesTest, APageIsPaintedScaledOntoAnyDevice)
+{
+    const ReportLayout layout(sampleReport(2, 14));
+    QImage square(300, 300, QImage::Format_RGB32);
+    square.fill(Qt::white);
+    ASSERT_TRUE(paintPage(layout, 1, &square));
+    EXPECT_FALSE(paintPage(layout, layout.pageCount(), &square));
+    // Proportions kept: the page stands centred, the strips beside it stay white.
+    int inked = 0, besides = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const bool ink = square.pixelColor(x, y) != QColor(Qt::white);
+            inked += ink;
+            besides += ink && (x < 40 || x >= 260);
+        }
+    EXPECT_GT(inked, 500);
+    EXPECT_EQ(besides, 0);
+}
+
 TEST_F(RenderedFilesTest, PreviewShowsEveryPage)
 {
     const Report report = sampleReport(3, 18);

@@ -102,7 +102,7 @@ TEST(ReportExtensionTest, TheFormatsExtensionIsAddedOrPutInPlace)
     for (const Case& c : {Case{"/d/a", ReportFormat::Pdf, "/d/a.pdf", false}, Case{"/d/a.PDF", ReportFormat::Pdf, "/d/a.PDF", false},
                           Case{"/d/a.htm", ReportFormat::Html, "/d/a.htm", false},
                           Case{"/d/a.jpeg", ReportFormat::Jpeg, "/d/a.jpeg", false},
-                          Case{"/d/a.xls", ReportFormat::Xlsx, "/d/a.xls", false},
+                          Case{"/d/a.xls", ReportFormat::Xlsx, "/d/a.xlsx", true},
                           Case{"/d/a.txt", ReportFormat::Pdf, "/d/a.pdf", true},
                           Case{"/d/v2.0/a", ReportFormat::Rtf, "/d/v2.0/a.rtf", false},
                           Case{"/d/ZRV PROJECT 1.2", ReportFormat::Tiff, "/d/ZRV PROJECT 1.tif", true}}) {
