@@ -1,5 +1,7 @@
 #include "overview_view.h"
 
+#include "report_panel.h"
+
 #include "config_dialog.h"
 #include "main_window.h"
 #include "page_editor_dialog.h"
@@ -165,6 +167,9 @@ OverviewView::OverviewView(Project& project, Prompter& prompter, QWidget* parent
     m_grid->installEventFilter(this);
     m_grid->viewport()->installEventFilter(this);
     rv->addWidget(m_grid, 1);
+    m_reportPanel = new ReportPanel(project, prompter, *m_logic, right);
+    rv->addWidget(m_reportPanel);
+    connect(m_logic, &ParameterOverview::reportPanelCloseRequested, m_reportPanel, &QWidget::hide);
 
     splitter->addWidget(left);
     splitter->addWidget(right);
@@ -371,6 +376,23 @@ OverviewView* installParameterOverview(TMainForm& w)
         view->focusTree();
     };
     w.setCommand(Cmd::Parameters, [&logic] { logic.MemorySettings1Click(); });
+    // The report commands show the Parameters screen with its report panel, then act on the
+    // overview's current view.
+    ReportPanel* panel = view->reportPanel();
+    auto onParameters = [&w, panel](ReportPanel::Page page) {
+        w.showScreen(Screen::Parameters);
+        panel->showPage(page);
+    };
+    w.setCommand(Cmd::ParameterReport, [onParameters, panel] {
+        onParameters(ReportPanel::OverviewPage);
+        panel->Preview_reportClick();
+    });
+    w.setCommand(Cmd::Print, [onParameters, panel] {
+        onParameters(ReportPanel::OverviewPage);
+        panel->print_reportClick();
+    });
+    w.setCommand(Cmd::Export, [onParameters] { onParameters(ReportPanel::ExportPage); });
+    w.setCommand(Cmd::Email, [onParameters] { onParameters(ReportPanel::MailPage); });
     w.setCommand(Cmd::ModifiedParameters, [&logic] { logic.ModifiedParametersClick(); });
     w.setCommand(Cmd::MotorFlaSetting,
                  [&w, view] { view->showMotorFlaSetting(w.visualScreen()->drawing()->motorFlaButton()->text()); });

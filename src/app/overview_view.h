@@ -25,6 +25,7 @@ namespace zrv {
 
 class ConfigDialog;
 class PageEditorDialog;
+class ReportPanel;
 class TMainForm;
 
 // Paints the overview's cell colours (OverviewModel::CellStyleRole) and the "Modified" mark.
@@ -44,6 +45,7 @@ public:
     ~OverviewView() override;
 
     ParameterOverview& logic() { return *m_logic; }
+    ReportPanel* reportPanel() const { return m_reportPanel; }
     PageEditor& pageEditor() { return m_editor; }
     PageEditorDialog* editorDialog() const { return m_editorDialog; }
     ConfigWindow& configWindow() { return m_config; }
@@ -63,6 +65,7 @@ public:
     void focusTree();
 
 private:
+    ReportPanel* m_reportPanel = nullptr;
     void selectTreeNode(int position);
     void applyStarterColumns(bool shown);
     void fitTitleColumn();

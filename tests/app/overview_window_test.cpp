@@ -4,6 +4,8 @@
 #include "config_dialog.h"
 #include "main_window.h"
 #include "overview_view.h"
+#include "report_panel.h"
+#include "report_test_support.h"
 #include "page_editor_dialog.h"
 #include "scripted_prompter.h"
 
@@ -12,6 +14,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QDir>
+#include <QProcess>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QLabel>
@@ -309,4 +312,51 @@ TEST_F(OverviewWindow, AllColumnsFitAtTheProgramsOwnSize)
         if (!folder.isEmpty())
             window->grab().save(QDir(folder).filePath(starter ? "parameters_compare_1280.png" : "parameters_1280.png"));
     }
+}
+
+// The report commands show the Parameters screen with the report panel; an export writes a file
+// that an independent reader opens, and "Create E-Mail" hands the PDF to the mail program.
+TEST_F(OverviewWindow, ReportPanelExportsAndMailsTheOverview)
+{
+    window->resize(1280, 860);
+    ReportPanel* panel = view->reportPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    window->runCommand(Cmd::Export);
+    EXPECT_EQ(window->currentScreen(), Screen::Parameters);
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->currentPage(), ReportPanel::ExportPage);
+    const int exportHeight = panel->height();
+
+    const QString pdf = dir.filePath("plant.pdf");
+    prompter.answerSave(pdf);
+    panel->exportButton(report::ReportFormat::Pdf)->click();
+    ASSERT_TRUE(QFile::exists(pdf)) << prompter.texts().join('|').toStdString();
+    const auto text = report::test::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
+    EXPECT_TRUE(text.out.contains(QStringLiteral("Parameter Settings Report (Program)")));
+    EXPECT_TRUE(text.out.contains(QStringLiteral("Service Factor")));
+
+    report::test::StubMailProgram stub;
+    MailSettings mail;
+    mail.usePortal = false;
+    panel->setMailSettings(mail);
+    project->state.TempFolder = dir.filePath("work");
+    window->runCommand(Cmd::Email);
+    EXPECT_EQ(panel->currentPage(), ReportPanel::MailPage);
+    EXPECT_GT(panel->height(), exportHeight);
+    panel->recipientField()->setText(QStringLiteral("service@plant.example"));
+    panel->subjectField()->setText(QStringLiteral("Pump 3"));
+    panel->mailButton()->click();
+    const QStringList args = stub.arguments();
+    ASSERT_TRUE(args.contains(QStringLiteral("--attach"))) << args.join(' ').toStdString();
+    const QString attachment = args[args.indexOf(QStringLiteral("--attach")) + 1];
+    EXPECT_TRUE(attachment.endsWith(QStringLiteral("/ZRV PROJECT Parameters.pdf")));
+    EXPECT_TRUE(QFile::exists(attachment));
+    EXPECT_EQ(args.last(), QStringLiteral("service@plant.example"));
+    EXPECT_EQ(panel->mailStatus()->text(), "-");
+    EXPECT_TRUE(panel->mailButton()->isEnabled());
+    const QString folder = qEnvironmentVariable("ZRV_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        window->grab().save(QDir(folder).filePath("report_panel_mail.png"));
 }

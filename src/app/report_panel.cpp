@@ -1,0 +1,193 @@
+#include "report_panel.h"
+
+#include "busy_counter.h"
+#include "overview_model.h"
+#include "parameter_report.h"
+#include "report_output.h"
+#include "report_print.h"
+#include "ui_helpers.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace zrv {
+
+namespace {
+// The panel's heights are given in points.
+int pointsToPixels(const QWidget* w, int points) { return qRound(points * w->logicalDpiY() / 72.0); }
+
+QLabel* note(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QStringLiteral("ReportNote"));
+    l->setWordWrap(true);
+    return l;
+}
+} // namespace
+
+ReportPanel::ReportPanel(Project& project, Prompter& prompter, ParameterOverview& overview, QWidget* parent)
+    : QWidget(parent), m_project(project), m_prompter(prompter), m_overview(overview),
+      m_mail(std::make_unique<MailSender>(prompter))
+{
+    setObjectName(QStringLiteral("ReportSelection"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(8, 4, 8, 6);
+    v->setSpacing(0);
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("ReportPages"));
+    v->addWidget(m_tabs);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("ReportClose"));
+    close->setToolTip(QStringLiteral("Hide the report panel"));
+    close->setFlat(true);
+    m_tabs->setCornerWidget(close, Qt::TopRightCorner);
+    connect(close, &QPushButton::clicked, this, &QWidget::hide);
+
+    // "Overview": preview and print.
+    auto* overviewPage = new QWidget(m_tabs);
+    auto* oh = new QHBoxLayout(overviewPage);
+    auto* preview = hintedButton(QStringLiteral("&Preview"), QStringLiteral("Parameter Report"), overviewPage, 100);
+    preview->setObjectName(QStringLiteral("Preview_report"));
+    preview->setIcon(QIcon(QStringLiteral(":/icons/report.svg")));
+    auto* print = hintedButton(QStringLiteral("&Print"), QStringLiteral("Print"), overviewPage, 100);
+    print->setObjectName(QStringLiteral("print_report"));
+    print->setIcon(QIcon(QStringLiteral(":/icons/print.svg")));
+    connect(preview, &QPushButton::clicked, this, &ReportPanel::Preview_reportClick);
+    connect(print, &QPushButton::clicked, this, &ReportPanel::print_reportClick);
+    oh->addWidget(preview);
+    oh->addWidget(print);
+    oh->addWidget(note(QStringLiteral("Click Preview to review parameter print-out."), overviewPage), 1);
+    m_tabs->addTab(overviewPage, QStringLiteral("Overview"));
+
+    // "Export": one button per format of the table.
+    auto* exportPage = new QWidget(m_tabs);
+    auto* eh = new QHBoxLayout(exportPage);
+    for (const report::ReportFormatInfo& f : report::reportFormats()) {
+        if (f.button.isEmpty())
+            continue;
+        auto* b = hintedButton(f.button, QStringLiteral("Export the parameter overview as ") + f.filter, exportPage, 56);
+        b->setObjectName(f.button + QStringLiteral("Button"));
+        const report::ReportFormat format = f.format;
+        connect(b, &QPushButton::clicked, this, [this, format] { exportClick(format); });
+        eh->addWidget(b);
+        m_exportButtons.emplace_back(format, b);
+    }
+    eh->addWidget(note(QStringLiteral("Select export format to export parameter overview."), exportPage), 1);
+    m_tabs->addTab(exportPage, QStringLiteral("Export"));
+
+    // "E-Mail": the message and its status.
+    auto* mailPage = new QWidget(m_tabs);
+    auto* mh = new QHBoxLayout(mailPage);
+    auto* form = new QFormLayout;
+    m_to = new QLineEdit(mailPage);
+    m_to->setObjectName(QStringLiteral("EmailFormAddr"));
+    m_subject = new QLineEdit(mailPage);
+    m_subject->setObjectName(QStringLiteral("EmailSubject"));
+    m_body = new QPlainTextEdit(mailPage);
+    m_body->setObjectName(QStringLiteral("EmailBody"));
+    m_body->setTabChangesFocus(true);
+    form->addRow(QStringLiteral("To:"), m_to);
+    form->addRow(QStringLiteral("Subject:"), m_subject);
+    form->addRow(QStringLiteral("Message:"), m_body);
+    mh->addLayout(form, 3);
+    auto* side = new QVBoxLayout;
+    m_createMail = hintedButton(QStringLiteral("Create &E-Mail"), QStringLiteral("Email active parameter overview"), mailPage, 130);
+    m_createMail->setObjectName(QStringLiteral("CreateMail"));
+    m_createMail->setIcon(QIcon(QStringLiteral(":/icons/email.svg")));
+    connect(m_createMail, &QPushButton::clicked, this, &ReportPanel::CreateMailClick);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(new QLabel(QStringLiteral("Status:"), mailPage));
+    m_status = new QLabel(kPrmMailIdleText, mailPage);
+    m_status->setObjectName(QStringLiteral("MailStatus"));
+    statusRow->addWidget(m_status, 1);
+    side->addWidget(m_createMail);
+    side->addLayout(statusRow);
+    side->addWidget(note(QStringLiteral("Click on create e-mail to send parameter overview as a PDF attachment to recipient."),
+                         mailPage));
+    side->addStretch(1);
+    mh->addLayout(side, 2);
+    m_tabs->addTab(mailPage, QStringLiteral("E-Mail"));
+
+    connect(m_tabs, &QTabWidget::currentChanged, this, &ReportPanel::fitHeight);
+    fitHeight();
+    hide();
+}
+
+void ReportPanel::setMailSettings(const MailSettings& settings) { m_mail = std::make_unique<MailSender>(m_prompter, settings); }
+
+void ReportPanel::showPage(Page page)
+{
+    m_tabs->setCurrentIndex(static_cast<int>(page));
+    fitHeight();
+    show();
+}
+
+ReportPanel::Page ReportPanel::currentPage() const { return static_cast<Page>(m_tabs->currentIndex()); }
+
+void ReportPanel::fitHeight()
+{
+    // The e-mail page holds a message; the other two a row of buttons. A tab bar and margins
+    // come on top of the page's own height.
+    const int page = pointsToPixels(this, currentPage() == MailPage ? 224 : 80);
+    setFixedHeight(page);
+}
+
+QPushButton* ReportPanel::exportButton(report::ReportFormat format) const
+{
+    for (const auto& [f, b] : m_exportButtons)
+        if (f == format)
+            return b;
+    return nullptr;
+}
+
+namespace {
+report::Report overviewReport(const Project& project, const ParameterOverview& overview)
+{
+    return PrmReport(project, overview.viewKind(), overview.searchText());
+}
+} // namespace
+
+void ReportPanel::Preview_reportClick()
+{
+    const BusyScope busy;
+    const report::Report r = overviewReport(m_project, m_overview);
+    report::previewReport(r, window());
+}
+
+void ReportPanel::print_reportClick()
+{
+    const BusyScope busy;
+    const report::Report r = overviewReport(m_project, m_overview);
+    report::printReportWithDialog(r, m_prompter, window());
+}
+
+void ReportPanel::exportClick(report::ReportFormat format)
+{
+    const BusyScope busy;
+    const report::Report r = overviewReport(m_project, m_overview);
+    report::ReportOutput(m_prompter).exportWithDialog(r, format, kPrmReportName, m_exportFolder);
+}
+
+void ReportPanel::CreateMailClick()
+{
+    const BusyScope busy;
+    m_createMail->setEnabled(false);
+    m_status->setText(kPrmMailOpeningText);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const report::Report r = overviewReport(m_project, m_overview);
+    const QString body = m_body->toPlainText().replace(u'\n', u'\r');
+    report::ReportOutput(m_prompter).mailReport(r, m_project.state.TempFolder, kPrmReportName,
+                                                {m_to->text().trimmed(), m_subject->text(), body}, *m_mail);
+    m_status->setText(kPrmMailIdleText);
+    m_createMail->setEnabled(true);
+}
+
+} // namespace zrv
