@@ -280,11 +280,11 @@ TEST_F(WindowFixture, CommandsWithoutLogicSaySoAndHandlersReplaceThem)
 {
     make();
     window->action(Cmd::TrendRecorder)->trigger();
-    window->action(Cmd::Email)->trigger();
+    window->action(Cmd::MonitorPanel)->trigger();
     ASSERT_EQ(prompter.messages.size(), 2u);
     EXPECT_EQ(prompter.messages[0].text, "Trend Recorder: not available yet");
     EXPECT_EQ(prompter.messages[0].kind, MsgKind::Information);
-    EXPECT_EQ(prompter.messages[1].text, "E-mail: not available yet");
+    EXPECT_EQ(prompter.messages[1].text, "Monitor Panel: not available yet");
 
     bool ran = false;
     bool busyWhileRunning = false;
