@@ -7,6 +7,7 @@
 #include "page_editor_dialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <algorithm>
 #include <QEvent>
 #include <QFocusEvent>
@@ -42,6 +43,9 @@ const char* const kStyle = R"(
   border: none; border-right: 1px solid #d5dde6; border-bottom: 1px solid #c5d0db; }
 #OverviewSearch { padding: 3px 6px; border: 1px solid #b8c4d0; border-radius: 3px; background: white; }
 #OverviewSearch:focus { border-color: #2c6aa3; }
+#ComparisonBar { background: #fff8e1; border-bottom: 1px solid #e8d9a8; }
+#ComparisonInfo { color: #5d4a12; }
+#ComparisonBar QPushButton { padding: 4px 12px; }
 )";
 
 QColor argb(std::uint32_t v) { return QColor::fromRgba(v); }
@@ -147,6 +151,37 @@ OverviewView::OverviewView(Project& project, Prompter& prompter, QWidget* parent
     hh->addWidget(m_edit);
     rv->addWidget(header);
 
+    // The comparison bar: what differs, the filter, and moving the ticked values either way.
+    m_compareBar = new QWidget(right);
+    m_compareBar->setObjectName(QStringLiteral("ComparisonBar"));
+    auto* cb = new QHBoxLayout(m_compareBar);
+    cb->setContentsMargins(12, 6, 10, 6);
+    cb->setSpacing(10);
+    m_compareInfo = new QLabel(m_compareBar);
+    m_compareInfo->setObjectName(QStringLiteral("ComparisonInfo"));
+    cb->addWidget(m_compareInfo);
+    cb->addStretch(1);
+    m_differencesOnly = new QCheckBox(QStringLiteral("&Differences only"), m_compareBar);
+    m_differencesOnly->setObjectName(QStringLiteral("DifferencesOnly"));
+    m_differencesOnly->setToolTip(QStringLiteral("Show only the parameters the ZRV holds differently"));
+    cb->addWidget(m_differencesOnly);
+    m_tickAll = new QPushButton(QStringLiteral("Tick &all"), m_compareBar);
+    m_tickAll->setObjectName(QStringLiteral("TickAllDifferences"));
+    m_tickAll->setToolTip(QStringLiteral("Tick every difference shown; again to clear the ticks"));
+    cb->addWidget(m_tickAll);
+    m_writeSelected = new QPushButton(QIcon(QStringLiteral(":/icons/write.svg")), QStringLiteral("&Write selected"),
+                                      m_compareBar);
+    m_writeSelected->setObjectName(QStringLiteral("WriteSelected"));
+    m_writeSelected->setToolTip(QStringLiteral("Write the ticked program settings to the ZRV (one commit for all)"));
+    cb->addWidget(m_writeSelected);
+    m_takeSelected = new QPushButton(QIcon(QStringLiteral(":/icons/read.svg")), QStringLiteral("&Take selected"),
+                                     m_compareBar);
+    m_takeSelected->setObjectName(QStringLiteral("TakeSelected"));
+    m_takeSelected->setToolTip(QStringLiteral("Take the ticked ZRV settings into the program"));
+    cb->addWidget(m_takeSelected);
+    m_compareBar->hide();
+    rv->addWidget(m_compareBar);
+
     m_grid = new QTableView(right);
     m_grid->setObjectName(QStringLiteral("ParameterGrid"));
     m_grid->setModel(m_logic->proxy());
@@ -214,6 +249,21 @@ OverviewView::OverviewView(Project& project, Prompter& prompter, QWidget* parent
         m_logic->ParameterCellDblClick(i.data(OverviewModel::RowNumberRole).toInt());
     });
     connect(m_edit, &QPushButton::clicked, m_logic, &ParameterOverview::Edit_ParameterClick);
+    connect(m_differencesOnly, &QCheckBox::toggled, m_logic, &ParameterOverview::setDifferencesOnly);
+    connect(m_logic, &ParameterOverview::differencesOnlyChanged, m_differencesOnly, [this](bool on) {
+        if (m_differencesOnly->isChecked() != on)
+            m_differencesOnly->setChecked(on);
+    });
+    connect(m_tickAll, &QPushButton::clicked, this, [this] {
+        // Ticks what is shown; when all of it is ticked already, clears instead.
+        const bool all = !m_logic->model()->tickedRows().empty()
+            && static_cast<int>(m_logic->model()->tickedRows().size()) >= m_logic->differenceCount();
+        m_logic->tickShownDifferences(!all);
+    });
+    connect(m_writeSelected, &QPushButton::clicked, m_logic, &ParameterOverview::WriteSelectedClick);
+    connect(m_takeSelected, &QPushButton::clicked, m_logic, &ParameterOverview::TakeSelectedClick);
+    connect(m_logic->model(), &OverviewModel::ticksChanged, this, &OverviewView::updateCompareBar);
+    connect(m_logic, &ParameterOverview::viewChanged, this, &OverviewView::updateCompareBar);
     connect(m_search, &QLineEdit::textEdited, m_logic, &ParameterOverview::searchTextEdited);
 
     m_config.showWindow = [this](const ConfigWindowTexts& texts) { return m_configDialog->showTexts(texts); };
@@ -244,6 +294,8 @@ void OverviewView::applyStarterColumns(bool shown)
 {
     m_grid->setColumnHidden(ocDriveSetting, !shown);
     m_grid->setColumnHidden(ocDescription2, !shown);
+    m_compareBar->setVisible(shown);
+    updateCompareBar();
     if (m_starterColumnsSized && m_grid->horizontalHeader()->count() == ocColumnCount) {
         fitTitleColumn();
         return;
@@ -327,6 +379,25 @@ void OverviewView::updateCaption()
     m_caption->setText(m_logic->viewCaption());
     const int n = m_logic->proxy()->rowCount();
     m_count->setText(n == 1 ? QStringLiteral("1 parameter") : QStringLiteral("%1 parameters").arg(n));
+}
+
+void OverviewView::updateCompareBar()
+{
+    if (!m_logic->starterColumnsShown())
+        return;
+    const int differences = m_logic->differenceCount();
+    const int ticked = static_cast<int>(m_logic->model()->tickedRows().size());
+    QString text = differences == 0 ? QStringLiteral("The ZRV holds the program settings shown.")
+        : differences == 1          ? QStringLiteral("1 parameter differs from the ZRV.")
+                                    : QStringLiteral("%1 parameters differ from the ZRV.").arg(differences);
+    if (differences > 0)
+        text += ticked == 0 ? QStringLiteral(" Tick them in the \"ZRV Setting\" column to write or take them.")
+                            : QStringLiteral(" %1 ticked.").arg(ticked);
+    m_compareInfo->setText(text);
+    m_tickAll->setEnabled(differences > 0);
+    m_tickAll->setText(ticked > 0 && ticked >= differences ? QStringLiteral("Clear &ticks") : QStringLiteral("Tick &all"));
+    m_writeSelected->setEnabled(ticked > 0);
+    m_takeSelected->setEnabled(ticked > 0);
 }
 
 void OverviewView::runEditor(int row, bool highlight)

@@ -15,6 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -56,9 +57,18 @@ public:
     QLineEdit* searchBox() const { return m_search; }
     QPushButton* editButton() const { return m_edit; }
     QLabel* captionLabel() const { return m_caption; }
+    // The comparison bar, shown with the starter's columns.
+    QWidget* comparisonBar() const { return m_compareBar; }
+    QCheckBox* differencesOnlyBox() const { return m_differencesOnly; }
+    QPushButton* writeSelectedButton() const { return m_writeSelected; }
+    QPushButton* takeSelectedButton() const { return m_takeSelected; }
 
     // The link of the page editor's single write; none until the program has one.
-    void setSingleWriteLink(SingleWriteLink* link) { m_editor.setLink(link); }
+    void setSingleWriteLink(SingleWriteLink* link)
+    {
+        m_editor.setLink(link);
+        m_logic->setWriteLink(link);
+    }
     // The configuration window of the "F01 Motor FLA" button.
     void showMotorFlaSetting(const QString& senderCaption);
     // Focus on the tree, as when the screen is shown by its command.
@@ -70,6 +80,7 @@ private:
     void applyStarterColumns(bool shown);
     void fitTitleColumn();
     void updateCaption();
+    void updateCompareBar();
     void runEditor(int row, bool highlight);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -87,6 +98,12 @@ private:
     QPushButton* m_edit = nullptr;
     QLabel* m_caption = nullptr;
     QLabel* m_count = nullptr;
+    QWidget* m_compareBar = nullptr;
+    QLabel* m_compareInfo = nullptr;
+    QCheckBox* m_differencesOnly = nullptr;
+    QPushButton* m_tickAll = nullptr;
+    QPushButton* m_writeSelected = nullptr;
+    QPushButton* m_takeSelected = nullptr;
     bool m_selectingNode = false;
     bool m_starterColumnsSized = false;
     int m_titleWidth = 200;

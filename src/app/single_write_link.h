@@ -33,6 +33,10 @@ public:
         return m_transfer.CheckBeforeSingleWrite(checkControlMode);
     }
     bool WriteSingleParameter(int row, int column) override { return m_transfer.WriteSingleParameter(row, column); }
+    bool WriteParameterList(const std::vector<int>& rows, int column) override
+    {
+        return m_transfer.WriteParameterList(rows, column);
+    }
 
 private:
     ParameterTransfer& m_transfer;

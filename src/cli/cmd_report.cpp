@@ -1,6 +1,7 @@
 // zrv-cli report: the parameter report of a parameter file, as the overview prints it, written
 // in the format its extension names.
 #include "cli_command.h"
+#include "cli_link.h"
 #include "console_prompter.h"
 #include "overview_table.h"
 #include "parameter_file_commands.h"
@@ -22,9 +23,73 @@ QString formatList()
     return extensions.join(QStringLiteral(", "));
 }
 
+// The file's project compared with the starter first, then the comparison report. The link
+// options are compare's, so a plant is reported exactly as "zrv-cli compare" sees it.
+int runComparisonReport(CliContext& c, const QString& link)
+{
+    const char* usage = "usage: zrv-cli report --in FILE --compare-link URL --out NAME.EXT [--node N] [--delay MS] "
+                        "[--timeout MS] [--attempts N] [--retry-pause MS] [--ignore-errors] [--yes]\n";
+    QString in, out, view;
+    takeOption(c.args, QStringLiteral("--in"), &in);
+    takeOption(c.args, QStringLiteral("--out"), &out);
+    if (takeOption(c.args, QStringLiteral("--view"), &view) && view != QLatin1String("compare")) {
+        c.err << "zrv-cli report: --compare-link writes the comparison report; --view " << view
+              << " does not go with it\n";
+        return 2;
+    }
+    if (takeFlag(c.args, QStringLiteral("--custom"))) {
+        c.err << "zrv-cli report: with --compare-link custom mode follows the saved program settings; --custom does "
+                 "not go with it\n";
+        return 2;
+    }
+    if (link.isEmpty() || in.isEmpty() || out.isEmpty()) {
+        c.err << usage;
+        return 2;
+    }
+    const std::optional<report::ReportFormat> format = report::reportFormatForFile(out);
+    if (!format) {
+        c.err << "zrv-cli report: the extension of \"" << out << "\" names no report format (" << formatList() << ")\n";
+        return 2;
+    }
+    QString other;
+    if (takeOption(c.args, QStringLiteral("--link"), &other)) {
+        c.err << "zrv-cli report: --compare-link names the link; --link does not go with it\n";
+        return 2;
+    }
+    c.args << QStringLiteral("--link") << link;
+    CliSession s(c);
+    if (!s.parseOptions())
+        return 2;
+    if (!c.args.isEmpty()) {
+        c.err << "zrv-cli report: unknown argument \"" << c.args.first() << "\"\n" << usage;
+        return 2;
+    }
+    if (!s.open())
+        return s.fail(QStringLiteral("report"));
+    s.prompter().setOpenFileName(QDir::current().absoluteFilePath(in));
+    if (!s.commands().CompareFiletodrive1Click())
+        return s.fail(QStringLiteral("report"));
+    // Done with the starter: the report is written offline.
+    s.link().Close_Communications();
+
+    const report::Report r = PrmReport(s.project(), ovkComparison);
+    report::ReportOutput output(s.prompter());
+    s.prompter().setSaveFileName(QDir::current().absoluteFilePath(out));
+    const QStringList written = output.exportWithDialog(r, *format, kPrmReportName);
+    if (written.isEmpty())
+        return s.fail(QStringLiteral("report"));
+    for (const QString& f : written)
+        c.out << QDir::toNativeSeparators(f) << "\n";
+    return 0;
+}
+
 int runReport(CliContext& c)
 {
-    const char* usage = "usage: zrv-cli report --in FILE [--view page|modified|search TEXT] --out NAME.EXT [--custom] [--yes]\n";
+    QString compareLink;
+    if (takeOption(c.args, QStringLiteral("--compare-link"), &compareLink))
+        return runComparisonReport(c, compareLink);
+    const char* usage = "usage: zrv-cli report --in FILE [--view page|modified|search TEXT] --out NAME.EXT [--custom] [--yes]\n"
+                        "       zrv-cli report --in FILE --compare-link URL [--node N ...] --out NAME.EXT [--yes]\n";
     const bool yes = takeFlag(c.args, QStringLiteral("--yes"));
     const bool custom = takeFlag(c.args, QStringLiteral("--custom"));
     QString in, out, view = QStringLiteral("page"), search;
@@ -89,6 +154,7 @@ int runReport(CliContext& c)
 } // namespace
 
 ZRV_CLI_COMMAND_WITH_FONTS(report, "report",
-                           "report --in FILE [--view page|modified|search TEXT] --out NAME.pdf|.xlsx|.html|.rtf|.csv|.png ...   "
-                           "the parameter report of a file",
+                           "report --in FILE [--view page|modified|search TEXT | --compare-link URL [link options]] "
+                           "--out NAME.pdf|.xlsx|.html|.rtf|.csv|.png ...   the parameter report of a file, or its comparison "
+                           "with the starter",
                            runReport);

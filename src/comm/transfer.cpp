@@ -3,6 +3,7 @@
 #include "parameter_file.h"
 #include "transport.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zrv {
@@ -390,15 +391,52 @@ bool ParameterTransfer::WriteSingleParameter(int row, int column)
         return false;
     // An earlier aborted transfer must not cancel this write before it starts.
     m_abort.store(false);
-    int last = row;
-    while (t.validRow(last + 1) && t.row(last + 1)->IsContinuation)
-        ++last;
-    const std::vector<int> rows = WriteList(row, last, column);
+    const std::vector<int> rows = WriteListOf({row}, column);
     if (rows.empty()) {
         if (ShowMessages)
             m_prompter.warning(xfermsg::ParameterNotActive);
         return true;
     }
+    return writeAndCommit(rows, column);
+}
+
+bool ParameterTransfer::WriteParameterList(const std::vector<int>& heads, int column)
+{
+    m_link.applyProgramFlags();
+    if (m_project.flags.ConfirmStarterWrite
+        && m_prompter.message(MsgKind::Warning, xfermsg::ChangeValues, mbYes | mbCancel) != mbYes)
+        return false;
+    m_abort.store(false);
+    const std::vector<int> rows = WriteListOf(heads, column);
+    if (rows.empty()) {
+        if (ShowMessages)
+            m_prompter.warning(xfermsg::ParameterNotActive);
+        return true;
+    }
+    return writeAndCommit(rows, column);
+}
+
+std::vector<int> ParameterTransfer::WriteListOf(const std::vector<int>& heads, int column) const
+{
+    const ParameterTable& t = m_project.parameters;
+    std::vector<int> rows;
+    for (int head : heads) {
+        if (!t.validRow(head))
+            continue;
+        int last = head;
+        while (t.validRow(last + 1) && t.row(last + 1)->IsContinuation)
+            ++last;
+        const std::vector<int> part = WriteList(head, last, column);
+        rows.insert(rows.end(), part.begin(), part.end());
+    }
+    // Neighbouring registers go out in one block whatever order the parameters were chosen in.
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+bool ParameterTransfer::writeAndCommit(const std::vector<int>& rows, int column)
+{
     show(xfermsg::Transferring, static_cast<int>(rows.size()));
     if (!writeBlocks(rows, column))
         return false;

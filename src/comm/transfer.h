@@ -140,6 +140,10 @@ public:
     bool WriteAllParameters(int column);
     bool WriteParameterRange(int first, int last, int column, bool noConfirmation);
     bool WriteSingleParameter(int row, int column);
+    // Chosen parameters (each with its continuation rows) from column in as few blocks as their
+    // registers allow, after one access code and with one commit for all; asks "Change ZRV
+    // parameter values?" once when the confirmation setting is on.
+    bool WriteParameterList(const std::vector<int>& rows, int column);
     bool CheckBeforeSingleWrite(bool checkControlMode);
     bool SendAccessCode();
     bool WriteRegisterBlock(std::uint8_t node, std::uint16_t firstRegister, const std::vector<std::uint16_t>& values);
@@ -157,6 +161,10 @@ private:
     void hide();
     void processEvents();
     bool writeBlocks(const std::vector<int>& rows, int column);
+    // The write list of the parameters heads (their continuation rows with them), in row order.
+    std::vector<int> WriteListOf(const std::vector<int>& heads, int column) const;
+    // Writes a non-empty list and commits it.
+    bool writeAndCommit(const std::vector<int>& rows, int column);
     // Commits what was written, waits for the starter to store it and closes the progress.
     bool commitAndClose();
 

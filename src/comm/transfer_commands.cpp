@@ -181,6 +181,13 @@ bool TransferCommands::comparison()
     }
     if (!m_transfer.ReadAllParameters(m_project.state.ControlModeColumn))
         return false;
+    // The starter as identified: after "Proceed anyway" its firmware is not the project's.
+    const FLASH_REC* firmware = m_project.firmware.row(m_selection.identifiedFirmwareRow());
+    m_project.state.CompareSeries = m_project.models.modelName(m_selection.identifiedModelNumber());
+    // With the standard firmware forced, the row says nothing of the starter's own version.
+    m_project.state.CompareFirmware = firmware && !m_project.flags.ForceStandardFirmware
+        ? firmware->FlashVersionDisplay
+        : m_selection.identifiedVersionText();
     m_hooks.refreshDependentValues();
     m_hooks.showComparison();
     return true;

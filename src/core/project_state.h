@@ -27,6 +27,10 @@ struct ProjectState {
     QString ProgramFolder;
     QString TempFolder;
     QString StartupFileName;
+    // The starter the last comparison read (series and firmware as identified), for the
+    // "Compare to:" block of the comparison report.
+    QString CompareSeries;
+    QString CompareFirmware;
 };
 
 // Program-settings flags that the catalogue and the start-up consult.

@@ -12,11 +12,13 @@ void OverviewModel::rebuild()
     beginResetModel();
     m_table.rebuild(m_parameters);
     endResetModel();
+    dropStaleTicks();
 }
 
 int OverviewModel::refreshMarked()
 {
     const std::vector<int> changed = m_table.refreshMarked(m_parameters);
+    dropStaleTicks();
     // One signal per run of neighbouring rows, covering exactly the refilled rows.
     std::size_t i = 0;
     while (i < changed.size()) {
@@ -67,6 +69,10 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
         if (column == ocModifiedPrmDef)
             return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    case Qt::CheckStateRole:
+        if (column == ocDriveSetting && m_tickable && row->differsFromStarter())
+            return isTicked(row->row) ? Qt::Checked : Qt::Unchecked;
+        return {};
     case RowNumberRole:
         return row->row;
     case CellStyleRole:
@@ -107,8 +113,66 @@ QVariant OverviewModel::headerData(int section, Qt::Orientation orientation, int
 
 Qt::ItemFlags OverviewModel::flags(const QModelIndex& index) const
 {
-    // Values are changed in the page editor, which asks before it stores or writes.
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    // Values are changed in the page editor, which asks before it stores or writes; the tick
+    // only chooses what "Write selected" and "Take selected" move.
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const OverviewRow* row = rowAt(index.row());
+    if (index.column() == ocDriveSetting && m_tickable && row && row->differsFromStarter())
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+bool OverviewModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    const OverviewRow* row = index.isValid() ? rowAt(index.row()) : nullptr;
+    if (role != Qt::CheckStateRole || index.column() != ocDriveSetting || !row)
+        return false;
+    return setTicked(row->row, value.toInt() == Qt::Checked);
+}
+
+void OverviewModel::setTickable(bool on)
+{
+    if (m_tickable == on)
+        return;
+    m_tickable = on;
+    m_ticked.clear();
+    if (!m_table.empty())
+        Q_EMIT dataChanged(index(0, ocDriveSetting), index(m_table.size() - 1, ocDriveSetting));
+    Q_EMIT ticksChanged(0);
+}
+
+bool OverviewModel::setTicked(int parameterRow, bool on)
+{
+    const int p = m_table.positionOfRow(parameterRow);
+    if (p < 0 || (on && (!m_tickable || !m_table.at(p).differsFromStarter())))
+        return false;
+    const bool changed = on ? m_ticked.insert(parameterRow).second : m_ticked.erase(parameterRow) > 0;
+    if (changed) {
+        Q_EMIT dataChanged(index(p, ocDriveSetting), index(p, ocDriveSetting), {Qt::CheckStateRole});
+        Q_EMIT ticksChanged(static_cast<int>(m_ticked.size()));
+    }
+    return true;
+}
+
+void OverviewModel::clearTicks()
+{
+    for (int r : tickedRows())
+        setTicked(r, false);
+}
+
+void OverviewModel::dropStaleTicks()
+{
+    for (int r : tickedRows()) {
+        const int p = m_table.positionOfRow(r);
+        if (p < 0 || !m_table.at(p).differsFromStarter()) {
+            m_ticked.erase(r);
+            if (p >= 0)
+                Q_EMIT dataChanged(index(p, ocDriveSetting), index(p, ocDriveSetting), {Qt::CheckStateRole});
+        }
+    }
+    Q_EMIT ticksChanged(static_cast<int>(m_ticked.size()));
 }
 
 // =============================================================================================
@@ -261,6 +325,7 @@ OverviewFilter ParameterOverview::currentFilter(int kind, int group) const
     f.searchText = m_searchText;
     f.controlModeColumn = m_project.state.ControlModeColumn;
     f.factoryMode = m_project.flags.FactoryMode;
+    f.differencesOnly = m_differencesOnly && m_starterColumns;
     return f;
 }
 
@@ -309,6 +374,7 @@ void ParameterOverview::Set_Filter_Overview(int kind)
 void ParameterOverview::Show_drive_setting_overview()
 {
     m_starterColumns = true;
+    m_model->setTickable(true);
     Q_EMIT starterColumnsChanged(true);
 }
 
@@ -316,8 +382,107 @@ void ParameterOverview::Clear_drive_setting_overview()
 {
     m_starterColumns = false;
     m_viewKind = ovkPages;
+    m_model->setTickable(false);
+    if (m_differencesOnly) {
+        m_differencesOnly = false;
+        m_proxy->setFilter(currentFilter(m_viewKind, selectedGroup()));
+        Q_EMIT differencesOnlyChanged(false);
+    }
     Q_EMIT starterColumnsChanged(false);
     Q_EMIT reportPanelCloseRequested();
+}
+
+void ParameterOverview::setDifferencesOnly(bool on)
+{
+    on = on && m_starterColumns;
+    if (m_differencesOnly == on)
+        return;
+    m_differencesOnly = on;
+    m_proxy->setFilter(currentFilter(m_viewKind, selectedGroup()));
+    Q_EMIT differencesOnlyChanged(on);
+    Q_EMIT viewChanged();
+}
+
+int ParameterOverview::differenceCount() const
+{
+    int n = 0;
+    for (int p = 0; p < m_proxy->rowCount(); ++p)
+        if (m_proxy->index(p, 0).data(OverviewModel::StarterDiffersRole).toBool())
+            ++n;
+    return n;
+}
+
+void ParameterOverview::tickShownDifferences(bool on)
+{
+    for (int p = 0; p < m_proxy->rowCount(); ++p)
+        m_model->setTicked(m_proxy->parameterRowAt(p), on);
+}
+
+bool ParameterOverview::WriteSelectedClick()
+{
+    const std::vector<int> rows = m_model->tickedRows();
+    if (rows.empty()) {
+        m_prompter.information(kTickDifferencesText);
+        return false;
+    }
+    if (!m_writeLink)
+        return false;
+    ProjectState& state = m_project.state;
+    if (!state.Online) {
+        m_writeLink->connectWithStoredSettings();
+        if (!state.Online) {
+            if (m_prompter.message(MsgKind::Confirmation, kGoOnlineQuestion, mbYes | mbNo, mbYes) != mbYes)
+                return false;
+            m_writeLink->showCommunicationSetup();
+        }
+    }
+    if (!m_writeLink->CheckBeforeSingleWrite(true))
+        return false;
+    const int mode = state.ControlModeColumn;
+    if (!m_writeLink->WriteParameterList(rows, mode))
+        return false;
+    // The starter now holds what was sent: its column shows it (the other parameters keep what
+    // was last read), and those parameters no longer differ.
+    ParameterTable& t = m_project.parameters;
+    for (int head : rows)
+        for (int k = head; t.validRow(k) && (k == head || t.row(k)->IsContinuation); ++k) {
+            PRM_REC* r = t.row(k);
+            r->Value_Index[ReadColumn] = r->Value_Index[static_cast<std::size_t>(mode)];
+            r->Refresh_Prm = true;
+        }
+    refresh();
+    return true;
+}
+
+bool ParameterOverview::TakeSelectedClick()
+{
+    const std::vector<int> rows = m_model->tickedRows();
+    if (rows.empty()) {
+        m_prompter.information(kTickDifferencesText);
+        return false;
+    }
+    if (m_project.flags.ConfirmProgramChange
+        && m_prompter.message(MsgKind::Confirmation, kSettingChangeQuestion, mbYes | mbCancel) != mbYes)
+        return false;
+    ParameterTable& t = m_project.parameters;
+    const int mode = m_project.state.ControlModeColumn;
+    for (int head : rows) {
+        const PRM_REC* r = t.row(head);
+        if (!r)
+            continue;
+        // The head of a value over several registers takes the whole value; its continuation
+        // rows then take their own word again, so that every word arrives as the starter holds it.
+        if (typeIsMultiRegister(r->EDIT_TYPE))
+            t.SetValue(head, mode, t.GetValue(head, ReadColumn), true);
+        else
+            t.SetValue(head, mode, r->Value_Index[ReadColumn], true);
+        for (int k = head + 1; t.validRow(k) && t.row(k)->IsContinuation; ++k)
+            t.SetValue(k, mode, t.row(k)->Value_Index[ReadColumn], true);
+    }
+    t.ApplyMotorCurrentRanges();
+    m_project.state.ProjectModified = true;
+    refresh();
+    return true;
 }
 
 void ParameterOverview::catalogueRebuilt()

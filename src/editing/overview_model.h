@@ -8,6 +8,7 @@
 //    the starter columns, opening the page editor).
 // A view connects a QTreeView to tree(), a QTableView to proxy(), and forwards its events.
 #include "overview_table.h"
+#include "page_editor.h"
 #include "project.h"
 #include "prompter.h"
 
@@ -15,6 +16,8 @@
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
 #include <functional>
+#include <set>
+#include <vector>
 
 namespace zrv {
 
@@ -51,10 +54,32 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The tick of a differing parameter is the check box of its "ZRV Setting" cell.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // ---- ticks: the parameters chosen for "Write selected" / "Take selected" ----
+    // Beside the starter's values every parameter the starter holds differently can be ticked;
+    // switching it off drops every tick.
+    void setTickable(bool on);
+    bool tickable() const { return m_tickable; }
+    bool isTicked(int parameterRow) const { return m_ticked.count(parameterRow) > 0; }
+    // Ticks only a listed parameter that differs; false otherwise.
+    bool setTicked(int parameterRow, bool on);
+    // Ticked parameter rows in ascending order.
+    std::vector<int> tickedRows() const { return {m_ticked.begin(), m_ticked.end()}; }
+    void clearTicks();
+
+Q_SIGNALS:
+    void ticksChanged(int count);
 
 private:
+    // A parameter that no longer differs (written, taken, read again) loses its tick.
+    void dropStaleTicks();
+
     ParameterTable& m_parameters;
     OverviewTable m_table;
+    std::set<int> m_ticked;
+    bool m_tickable = false;
 };
 
 class OverviewFilterProxy : public QSortFilterProxyModel {
@@ -100,6 +125,8 @@ inline const QString kSelectParameterText = QStringLiteral("Please select parame
 inline const QString kFactoryAccessText = QStringLiteral("The selected parameter requires factory access.");
 inline const QString kReadOnlyParameterText =
     QStringLiteral("The selected parameter is read-only and cannot be modified.");
+inline const QString kTickDifferencesText =
+    QStringLiteral("Please tick the parameters to transfer in the \"ZRV Setting\" column.");
 
 class ParameterOverview : public QObject {
     Q_OBJECT
@@ -128,6 +155,23 @@ public:
     void Set_Filter_Overview(int kind);
     void Show_drive_setting_overview();
     void Clear_drive_setting_overview();
+
+    // ---- the comparison beside the starter's values ----
+    // Only the parameters the starter holds differently (only while its columns are shown).
+    void setDifferencesOnly(bool on);
+    bool differencesOnly() const { return m_differencesOnly; }
+    // Parameters listed now that the starter holds differently.
+    int differenceCount() const;
+    // Ticks every difference the grid shows (true) or none (false).
+    void tickShownDifferences(bool on);
+    // "Write selected": the ticked project values to the starter, with one access code and one
+    // commit for all; the starter's column then shows them. True when written.
+    bool WriteSelectedClick();
+    // "Take selected": the ticked starter values into the project as user edits (values over
+    // several registers whole), then the dependent limits. True when taken.
+    bool TakeSelectedClick();
+    // The link of the write; none while the program has no link.
+    void setWriteLink(SingleWriteLink* link) { m_writeLink = link; }
     // The current page and view again, repainting the rows whose values changed.
     void refresh() { Update_Parameter_Table(selectedGroup(), false, m_viewKind); }
     // After a catalogue rebuild: tree and grid anew, first page selected, no parameter selected.
@@ -178,6 +222,8 @@ Q_SIGNALS:
     // Kind, page, filter or rows changed: captions and counts follow.
     void viewChanged();
     void editEnabledChanged(bool enabled);
+    void differencesOnlyChanged(bool on);
+    void ticksChanged(int count);
 
 private:
     OverviewFilter currentFilter(int kind, int group) const;
@@ -196,6 +242,8 @@ private:
     bool m_starterColumns = false;
     bool m_editEnabled = false;
     bool m_building = false;
+    bool m_differencesOnly = false;
+    SingleWriteLink* m_writeLink = nullptr;
 };
 
 } // namespace zrv

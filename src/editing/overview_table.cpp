@@ -230,6 +230,8 @@ bool AccessCodeAllowed(const OverviewRow& row, int controlModeColumn, bool facto
 bool OverviewFilter::accepts(const OverviewRow& row) const
 {
     const bool displayed = row.cell(ocPrmDisplayFlag).toInt() > 0;
+    if (differencesOnly && !row.differsFromStarter())
+        return false;
     switch (viewKind) {
     case ovkModified:
         // Listed whatever the access level, so that a changed advanced value is never out of sight.

@@ -129,6 +129,7 @@ struct OverviewFilter {
     QString searchText;         // the search view's text; empty shows every parameter
     int controlModeColumn = 0;
     bool factoryMode = false;
+    bool differencesOnly = false; // beside the starter's values: only those the starter holds differently
 
     bool accepts(const OverviewRow& row) const;
     friend bool operator==(const OverviewFilter&, const OverviewFilter&) = default;

@@ -29,6 +29,9 @@ public:
     virtual bool CheckBeforeSingleWrite(bool checkControlMode) = 0;
     // One parameter and its continuation rows from column, committed to non-volatile memory.
     virtual bool WriteSingleParameter(int row, int column) = 0;
+    // Several parameters (each with its continuation rows) from column after one access code,
+    // committed once for all.
+    virtual bool WriteParameterList(const std::vector<int>& rows, int column) = 0;
 };
 
 inline const QString kPageEditorTitle = QStringLiteral("Parameter Overview");

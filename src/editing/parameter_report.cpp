@@ -30,15 +30,16 @@ QStringList* columnOf(PrmReportLines& l, const QString& name)
 }
 
 void addLine(PrmReportLines& l, bool heading, const QString& prm, const QString& title = {}, const QString& value = {},
-             const QString& value2 = {}, const QString& info = {})
+             const QString& value2 = {}, const QString& info = {}, const QString& info2 = {}, bool differs = false)
 {
     l.prm << prm;
     l.title << title;
     l.value << value;
     l.value2 << value2;
     l.info << info;
-    l.info2 << QString();
+    l.info2 << info2;
     l.heading.push_back(heading);
+    l.differs.push_back(differs);
 }
 
 } // namespace
@@ -61,7 +62,10 @@ PrmReportLines Initialize_Print_Overview(const ParameterTable& table, int viewKi
             continue;
         const parameter_info work = ParameterInfo(table, n, pvsWorking);
         const parameter_info def = ParameterInfo(table, n, pvsDefault);
-        const bool modified = def.Prm_Value != work.Prm_Value;
+        const bool comparison = viewKind == ovkComparison;
+        // The comparison sets the project against the starter; the other views against the defaults.
+        const parameter_info other = comparison ? ParameterInfo(table, n, pvsRead) : def;
+        const bool modified = other.Prm_Value != work.Prm_Value;
         if (viewKind == ovkSearch && !search.isEmpty() && !work.Prm_Search_Str.toUpper().contains(search)
             && !def.Prm_Search_Str.toUpper().contains(search))
             continue;
@@ -76,6 +80,10 @@ PrmReportLines Initialize_Print_Overview(const ParameterTable& table, int viewKi
         QString prm, title;
         if (viewKind == ovkModified) {
             title = work.Prm_Title;
+        } else if (modified && comparison) {
+            // A value the starter holds differently: the whole title in the mark's red bold.
+            prm = kModifiedFormat.arg(QStringLiteral("*"));
+            title = kModifiedFormat.arg(work.Prm_Title);
         } else if (modified) {
             // The mark follows a shortened title, however short the title is.
             prm = kModifiedFormat.arg(QStringLiteral("*"));
@@ -84,8 +92,8 @@ PrmReportLines Initialize_Print_Overview(const ParameterTable& table, int viewKi
             prm = QStringLiteral(" ");
             title = work.Prm_Title;
         }
-        addLine(lines, false, prm, title, work.Prm_Value + work.Prm_Unit_wSp, def.Prm_Value + def.Prm_Unit_wSp,
-                work.Prm_Info);
+        addLine(lines, false, prm, title, work.Prm_Value + work.Prm_Unit_wSp, other.Prm_Value + other.Prm_Unit_wSp,
+                work.Prm_Info, comparison ? other.Prm_Info : QString(), comparison && modified);
     }
     return lines;
 }
@@ -120,7 +128,6 @@ report::Report PrmReport(const Project& project, int viewKind, const QString& se
         series = QStringLiteral("ZRV");
         version = firmwareText;
         break;
-    case ovkComparison: break;
     default:
         series = project.models.modelName(s.ModelNumber);
         version = firmwareText;
@@ -131,8 +138,11 @@ report::Report PrmReport(const Project& project, int viewKind, const QString& se
     program.addField(QStringLiteral("ModelNumber"), QStringLiteral("Series:"), RichText::plain(series));
     program.addField(QStringLiteral("SoftwareVersion"), QStringLiteral("Firmware Version:"), RichText::plain(version));
     ReportFieldGroup& compare = r.addTitleGroup(QStringLiteral("DRIVECOMPARELABEL"), QStringLiteral("Compare to:"));
-    compare.addField(QStringLiteral("ModelNumber2"), QStringLiteral("Series:"));
-    compare.addField(QStringLiteral("SoftwareVersion2"), QStringLiteral("Firmware Version:"));
+    const bool comparison = viewKind == ovkComparison;
+    compare.addField(QStringLiteral("ModelNumber2"), QStringLiteral("Series:"),
+                     RichText::plain(comparison ? s.CompareSeries : QString()));
+    compare.addField(QStringLiteral("SoftwareVersion2"), QStringLiteral("Firmware Version:"),
+                     RichText::plain(comparison ? s.CompareFirmware : QString()));
     compare.visible = viewKind == ovkComparison;
     ReportFieldGroup& projectGroup = r.addTitleGroup(QStringLiteral("Project"), QString());
     projectGroup.addField(QStringLiteral("ProjectName"), QStringLiteral("Project:"), RichText::plain(s.ProjectName));
@@ -145,7 +155,9 @@ report::Report PrmReport(const Project& project, int viewKind, const QString& se
     t.addColumn(QStringLiteral("prm"), QString(), 0.3);
     t.addColumn(QStringLiteral("title"), QStringLiteral("\rParameter"), 3.3);
     t.addColumn(QStringLiteral("value"), QStringLiteral("\rValue"), 1.7);
-    t.addColumn(QStringLiteral("value2"), QStringLiteral("Default\rSetting"), 1.7).visible = viewKind != ovkSearch;
+    t.addColumn(QStringLiteral("value2"), comparison ? QStringLiteral("ZRV\rSetting") : QStringLiteral("Default\rSetting"),
+                1.7)
+        .visible = viewKind != ovkSearch;
     t.addColumn(QStringLiteral("info"), QStringLiteral("\rInformation"), 2.2);
     t.addColumn(QStringLiteral("info2"), QStringLiteral("ZRV\rSetting Info"), 1.5).visible = viewKind == ovkComparison;
     t.lines.reserve(static_cast<std::size_t>(lines.count()));
@@ -160,6 +172,17 @@ report::Report PrmReport(const Project& project, int viewKind, const QString& se
         line.set(QStringLiteral("title"), RichText::markup(lines.title[n]));
         for (const QString& name : names.mid(2))
             line.set(name, RichText::plain(lines.PrmReportGetValue(name, n)));
+        // Both sides of a difference in the mark's red bold, so that it shows without colour too.
+        if (lines.differs[static_cast<std::size_t>(n)])
+            for (const QString& name : {QStringLiteral("value"), QStringLiteral("value2")}) {
+                RichText marked;
+                TextRun run;
+                run.text = lines.PrmReportGetValue(name, n);
+                run.bold = true;
+                run.color = kRed;
+                marked.append(run);
+                line.set(name, marked);
+            }
     }
     return r;
 }

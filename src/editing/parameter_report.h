@@ -21,10 +21,11 @@ struct PrmReportLines {
     QStringList prm;    // the modified mark, or the page heading on a heading line
     QStringList title;  // the parameter's title
     QStringList value;  // working value text and units
-    QStringList value2; // default value text and units
+    QStringList value2; // default value text and units; the starter's in the comparison
     QStringList info;   // list text of the working value
-    QStringList info2;  // always empty
+    QStringList info2;  // list text of the starter's value in the comparison, else empty
     std::vector<bool> heading;
+    std::vector<bool> differs; // comparison: the starter holds this parameter differently
 
     int count() const { return static_cast<int>(prm.size()); }
     // The n-th entry of the column named "prm", "title", "value", "value2",
@@ -34,7 +35,8 @@ struct PrmReportLines {
 
 // Fills the lines for a view kind of the overview (0 page view, 2 comparison, 5 modified,
 // 9 search with searchText): every qualifying row of every page in table order, under a heading
-// line at each change of page.
+// line at each change of page. The comparison sets the starter's values (ReadColumn) beside the
+// project's and marks the parameters that differ; the other kinds set the defaults beside them.
 PrmReportLines Initialize_Print_Overview(const ParameterTable& table, int viewKind, const QString& searchText = {});
 
 // The report's caption for a view kind.

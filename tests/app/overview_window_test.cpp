@@ -11,12 +11,15 @@
 
 #include "busy_counter.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QProcess>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,6 +93,88 @@ struct OverviewWindow : ::testing::Test {
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, p);
     }
 };
+
+// The comparison view: the bar with the filter and the two buttons comes with the starter's
+// columns, a tick is the check box of a differing "ZRV Setting" cell, and the overview by its
+// command takes it all away again.
+TEST_F(OverviewWindow, ComparisonBarFiltersAndTicksDifferences)
+{
+    window->resize(1280, 860);
+    window->runCommand(Cmd::Parameters);
+    ParameterTable& t = project->parameters;
+    t.CopyColumnAll(project->state.ControlModeColumn, ReadColumn);
+    // The starter holds some plain values differently, one or two on each of the first pages.
+    std::vector<int> differing;
+    int lastPage = -1, onPage = 0;
+    for (int n = 1; n <= t.count() && differing.size() < 9; ++n) {
+        const PRM_REC* r = t.row(n);
+        if (!IsOverviewRow(t, n) || r->MONITOR_ONLY || r->ADVANCED != 0 || r->EDIT_TYPE > 1 || t.registerSpan(n) != 1)
+            continue;
+        if (r->intTreeMainIndex != lastPage) {
+            lastPage = r->intTreeMainIndex;
+            onPage = 0;
+        }
+        if (onPage == 2)
+            continue;
+        fixed_t other = r->maximum();
+        if (r->EDIT_TYPE == 1) {
+            if (r->ValueSTR.TOTAL < 2)
+                continue;
+            other = fx(r->ValueSTR.TRVALUE[r->ValueSTR.indexOfValue(t.ToRegister(n, 0)) == 0 ? 1 : 0]);
+        }
+        if (other == t.GetValue(n, 0))
+            continue;
+        t.SetValue(n, ReadColumn, other, false);
+        differing.push_back(n);
+        ++onPage;
+    }
+    ASSERT_GE(differing.size(), 4u);
+    QWidget* bar = view->comparisonBar();
+    EXPECT_FALSE(bar->isVisible());
+    view->logic().showStarterValues(ovkComparison);
+    view->logic().ParameterGroupTreeClick(0);
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_FALSE(view->writeSelectedButton()->isEnabled());
+    EXPECT_FALSE(view->takeSelectedButton()->isEnabled());
+
+    view->differencesOnlyBox()->click();
+    EXPECT_TRUE(view->logic().differencesOnly());
+    EXPECT_EQ(view->logic().proxy()->rowCount(), static_cast<int>(differing.size()));
+
+    // A click on the check box of two "ZRV Setting" cells ticks them.
+    QTableView* grid = view->gridView();
+    for (int n : {differing[0], differing[2]}) {
+        const QModelIndex cell = gridIndex(n, ocDriveSetting);
+        ASSERT_TRUE(cell.isValid());
+        grid->scrollTo(cell);
+        QStyleOptionViewItem option;
+        option.initFrom(grid->viewport());
+        option.rect = grid->visualRect(cell);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = cell.data().toString();
+        const QRect box = grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, box.center());
+        EXPECT_TRUE(view->logic().model()->isTicked(n)) << t.row(n)->Title.toStdString();
+    }
+    EXPECT_TRUE(view->writeSelectedButton()->isEnabled());
+    EXPECT_TRUE(view->takeSelectedButton()->isEnabled());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const QString folder = qEnvironmentVariable("ZRV_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        window->grab().save(QDir(folder).filePath("comparison_view.png"));
+
+    // "Take selected" brings the two values into the project.
+    EXPECT_TRUE(view->takeSelectedButton()->isEnabled());
+    view->takeSelectedButton()->click();
+    EXPECT_EQ(view->logic().proxy()->rowCount(), static_cast<int>(differing.size()) - 2);
+    EXPECT_FALSE(view->takeSelectedButton()->isEnabled());
+
+    window->runCommand(Cmd::Parameters);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(view->differencesOnlyBox()->isChecked());
+    EXPECT_GT(view->logic().proxy()->rowCount(), 0);
+}
 
 } // namespace
 

@@ -211,6 +211,54 @@ TEST_P(CliEndToEnd, WriteThenReadAndCompare)
     EXPECT_TRUE(r.out.isEmpty());
 }
 
+// report --compare-link: the file compared with the starter first, then the comparison report
+// with both sides of every difference, read back by pdftotext.
+TEST_P(CliEndToEnd, ComparisonReportOfAFileAgainstTheStarter)
+{
+    startSim();
+    QStringList changed;
+    const QString file = changedFile(&changed);
+    const QString pdf = path("compare.pdf");
+    CliResult r = runCli({QStringLiteral("report"), QStringLiteral("--in"), file, QStringLiteral("--compare-link"), url,
+                          QStringLiteral("--node"), QStringLiteral("247"), QStringLiteral("--delay"), QStringLiteral("1"),
+                          QStringLiteral("--timeout"), QStringLiteral("300"), QStringLiteral("--out"), pdf},
+                         settings);
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    EXPECT_EQ(r.out.trimmed(), pdf);
+    EXPECT_EQ(sim.counters(247).value(QStringLiteral("writes")), QStringLiteral("0")); // compared, not written
+
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(60000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QLatin1String("Parameters Comparison")));
+    EXPECT_TRUE(text.contains(QLatin1String("Compare to:")));
+    LoadedFile loaded(file);
+    ASSERT_TRUE(loaded.ok);
+    const ParameterTable& t = loaded.rig.project.parameters;
+    int sides = 0;
+    for (int n : loaded.rig.transfer.ReadList()) {
+        const parameter_info work = ParameterInfo(t, n, pvsWorking);
+        if (!changed.contains(work.Prm_Number) || t.row(n)->IsContinuation)
+            continue;
+        const parameter_info def = ParameterInfo(t, n, pvsDefault); // what the simulated starter holds
+        for (const QString& line : text.split(u'\n'))
+            if (line.contains(work.Prm_Value + work.Prm_Unit_wSp) && line.contains(def.Prm_Value + def.Prm_Unit_wSp)
+                && line.contains(QLatin1Char('*'))) {
+                ++sides;
+                break;
+            }
+    }
+    EXPECT_EQ(sides, changed.size()) << qPrintable(text.left(3000));
+
+    // Bad combinations are refused with a reason before anything is sent.
+    r = runCli({QStringLiteral("report"), QStringLiteral("--in"), file, QStringLiteral("--compare-link"), url,
+                QStringLiteral("--view"), QStringLiteral("modified"), QStringLiteral("--out"), pdf},
+               settings);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(QLatin1String("--compare-link writes the comparison report"))) << qPrintable(r.err);
+}
+
 TEST_P(CliEndToEnd, ScanFindsTheNodesWithTheirFirmware)
 {
     startSim({QStringLiteral("--nodes"), QStringLiteral("2,5,7"), QStringLiteral("--firmware"), QStringLiteral("5=686")});

@@ -6,6 +6,7 @@
 #include "scripted_prompter.h"
 #include "value_presentation.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -554,6 +555,76 @@ TEST_F(OverviewLogic, FactoryModeShowsAdvancedRowsAtTheNextRefresh)
     project.flags.FactoryMode = true;
     overview.refresh();
     EXPECT_GT(overview.proxy()->rowCount(), outside);
+}
+
+// Beside the starter's values: the differences alone on request, ticks only where the two differ,
+// and "Take selected" brings the ticked starter values into the project, a value over two
+// registers whole.
+TEST_F(OverviewLogic, ComparisonFilterTicksAndTakeSelected)
+{
+    t.CopyColumnAll(project.state.ControlModeColumn, ReadColumn); // the starter holds the project
+    overview.showStarterValues(ovkComparison);
+    overview.ParameterGroupTreeClick(0); // every page
+    std::vector<int> ratings;
+    for (TDependencyIndex role : {deiCtValue, deiCt2Value, deiFrameRating, deiNumberOfTurnsThroughCt, deiServiceFactor,
+                                  deiTemperatureUnits, deiMotorFla, deiMotorFla2})
+        ratings.push_back(t.roleRow(role));
+    int plain = -1, wide = -1;
+    for (int n : shownRows()) {
+        const PRM_REC* r = t.row(n);
+        if (r->MONITOR_ONLY || std::find(ratings.begin(), ratings.end(), n) != ratings.end())
+            continue;
+        if (plain < 0 && r->EDIT_TYPE == 0 && t.registerSpan(n) == 1 && r->maximum() != t.GetValue(n, 0))
+            plain = n;
+        if (wide < 0 && typeIsMultiRegister(r->EDIT_TYPE) && t.registerSpan(n) == 2)
+            wide = n;
+    }
+    ASSERT_GT(plain, 0);
+    t.SetValue(plain, ReadColumn, t.row(plain)->maximum(), false);
+    std::vector<int> differing{plain};
+    fixed_t wideValue = 0;
+    if (wide > 0) { // a value above 65535 needs both of its registers
+        wideValue = t.GetValue(wide, 0) == fx(70000) ? fx(70001) : fx(70000);
+        t.SetValue(wide, ReadColumn, wideValue, false);
+        differing.push_back(wide);
+    }
+    std::sort(differing.begin(), differing.end());
+    project.state.ProjectModified = false;
+    overview.refresh();
+
+    const int same = rowOf("F002");
+    EXPECT_FALSE(overview.model()->setTicked(same, true)); // both hold it alike
+    EXPECT_FALSE(overview.model()->flags(overview.model()->indexOfParameter(same, ocDriveSetting))
+                 & Qt::ItemIsUserCheckable);
+    overview.setDifferencesOnly(true);
+    EXPECT_EQ(shownRows(), differing);
+    EXPECT_EQ(overview.differenceCount(), static_cast<int>(differing.size()));
+
+    // Ticked through the check box of the "ZRV Setting" cell, as the grid does.
+    for (int n : differing)
+        EXPECT_TRUE(overview.model()->setData(overview.model()->indexOfParameter(n, ocDriveSetting), Qt::Checked,
+                                              Qt::CheckStateRole));
+    EXPECT_EQ(overview.model()->tickedRows(), differing);
+    EXPECT_TRUE(overview.TakeSelectedClick());
+    EXPECT_EQ(t.GetValue(plain, 0), t.row(plain)->maximum());
+    if (wide > 0)
+        EXPECT_EQ(t.GetValue(wide, 0), wideValue);
+    EXPECT_TRUE(project.state.ProjectModified);
+    EXPECT_TRUE(shownRows().empty());                      // nothing differs any more
+    EXPECT_TRUE(overview.model()->tickedRows().empty()); // and the ticks went with the differences
+
+    // Nothing ticked: a message, nothing moved.
+    EXPECT_FALSE(overview.WriteSelectedClick());
+    EXPECT_FALSE(overview.TakeSelectedClick());
+    EXPECT_EQ(prompter.texts(), QStringList({kTickDifferencesText, kTickDifferencesText}));
+
+    // The overview by its command: no starter columns, no filter, no ticks.
+    t.SetValue(plain, ReadColumn, fx(0), false);
+    overview.MemorySettings1Click();
+    EXPECT_FALSE(overview.differencesOnly());
+    EXPECT_FALSE(overview.model()->setTicked(plain, true));
+    overview.setDifferencesOnly(true); // only beside the starter's values
+    EXPECT_FALSE(overview.differencesOnly());
 }
 
 } // namespace

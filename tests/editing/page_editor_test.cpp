@@ -53,6 +53,13 @@ struct ScriptedLink : SingleWriteLink {
         written.emplace_back(row, table->GetValue(row, column));
         return row != failWriteOfRow;
     }
+    bool WriteParameterList(const std::vector<int>& rows, int column) override
+    {
+        for (int row : rows)
+            if (!WriteSingleParameter(row, column))
+                return false;
+        return true;
+    }
 };
 
 struct EditorFixture : ::testing::Test {

@@ -9,6 +9,7 @@
 #include "value_presentation.h"
 
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -173,7 +174,7 @@ TEST_F(ParameterReportTest, FieldsAndColumnsFollowTheViewKind)
         bool compare, value2, info2;
     };
     for (const Case& c : {Case{ovkPages, QStringLiteral("Parameter Settings Report (Program)"), QStringLiteral("ZRV"), firmware, false, true, false},
-                          Case{ovkComparison, QStringLiteral("Parameters Comparison"), QString(), QString(), true, true, true},
+                          Case{ovkComparison, QStringLiteral("Parameters Comparison"), model, firmware, true, true, true},
                           Case{ovkModified, QStringLiteral("Modified Parameters"), model, firmware, false, true, false},
                           Case{ovkSearch, QStringLiteral("Parameter Settings - Search (Program)"), model, firmware, false, false, false}}) {
         report::Report r = PrmReport(project, c.kind);
@@ -191,7 +192,8 @@ TEST_F(ParameterReportTest, FieldsAndColumnsFollowTheViewKind)
         EXPECT_EQ(table->column(QStringLiteral("value2"))->visible, c.value2) << c.kind;
         EXPECT_EQ(table->column(QStringLiteral("info2"))->visible, c.info2) << c.kind;
         EXPECT_EQ(table->column(QStringLiteral("info2"))->caption, QStringLiteral("ZRV\nSetting Info"));
-        EXPECT_EQ(table->column(QStringLiteral("value2"))->caption, QStringLiteral("Default\nSetting"));
+        EXPECT_EQ(table->column(QStringLiteral("value2"))->caption,
+                  c.kind == ovkComparison ? QStringLiteral("ZRV\nSetting") : QStringLiteral("Default\nSetting"));
     }
 
     // The lines: headings marked, markup styled, values plain.
@@ -208,6 +210,62 @@ TEST_F(ParameterReportTest, FieldsAndColumnsFollowTheViewKind)
                       (report::TextRun{QStringLiteral(" [M]"), true, false, report::kRed}));
         }
     EXPECT_TRUE(marked);
+}
+
+// The comparison sets the starter's value and list text beside the project's, marks what differs
+// and names the starter that was compared under "Compare to:".
+TEST_F(ParameterReportTest, ComparisonShowsTheStartersSideAndMarksDifferences)
+{
+    const int fla = rowOf("F001");
+    t.CopyColumnAll(project.state.ControlModeColumn, ReadColumn);
+    t.SetValue(fla, 0, fx(120), true); // the project differs from the starter
+    // A list parameter the starter holds differently.
+    int list = -1;
+    for (int n : eligibleRows())
+        if (t.row(n)->EDIT_TYPE == 1 && t.row(n)->ValueSTR.TOTAL > 1 && t.row(n)->ADVANCED == 0) {
+            list = n;
+            break;
+        }
+    ASSERT_GT(list, 0);
+    const PRM_REC* lr = t.row(list);
+    const int other = lr->ValueSTR.indexOfValue(t.ToRegister(list, 0)) == 0 ? 1 : 0;
+    t.SetValue(list, ReadColumn, fx(lr->ValueSTR.TRVALUE[static_cast<std::size_t>(other)]), false);
+    project.state.CompareSeries = QStringLiteral("ZRV 4160");
+    project.state.CompareFirmware = QStringLiteral("7.46 Firmware");
+
+    const PrmReportLines l = Initialize_Print_Overview(t, ovkComparison);
+    int marked = 0;
+    for (int n = 0; n < l.count(); ++n)
+        marked += l.differs[static_cast<std::size_t>(n)];
+    EXPECT_EQ(marked, 2);
+    for (int row : {fla, list}) {
+        const parameter_info work = ParameterInfo(t, row, pvsWorking);
+        const parameter_info read = ParameterInfo(t, row, pvsRead);
+        const int n = lineOfTitle(l, QStringLiteral("<FONT COLOR=\"#FF0000\"><b>") + work.Prm_Title);
+        ASSERT_GE(n, 0) << work.Prm_Title.toStdString();
+        EXPECT_EQ(l.prm[n], kRedStar);
+        EXPECT_EQ(l.value[n], work.Prm_Value + work.Prm_Unit_wSp);
+        EXPECT_EQ(l.value2[n], read.Prm_Value + read.Prm_Unit_wSp);
+        EXPECT_NE(l.value[n], l.value2[n]);
+        EXPECT_EQ(l.info2[n], read.Prm_Info);
+    }
+    EXPECT_FALSE(l.info2[lineOfTitle(l, QStringLiteral("<FONT COLOR=\"#FF0000\"><b>") + t.row(list)->Title)].isEmpty());
+    // A parameter both hold alike: plain, the same text on both sides.
+    const int same = lineOfTitle(l, ParameterInfo(t, rowOf("F002"), pvsWorking).Prm_Title);
+    ASSERT_GE(same, 0);
+    EXPECT_EQ(l.prm[same], QStringLiteral(" "));
+    EXPECT_EQ(l.value[same], l.value2[same]);
+
+    report::Report r = PrmReport(project, ovkComparison);
+    EXPECT_EQ(r.field(QStringLiteral("ModelNumber2"))->value.plainText(), QStringLiteral("ZRV 4160"));
+    EXPECT_EQ(r.field(QStringLiteral("SoftwareVersion2"))->value.plainText(), QStringLiteral("7.46 Firmware"));
+    // Both values of a difference in red bold; the other views show no starter at all.
+    for (const report::ReportLine& line : r.table(QStringLiteral("PrmReport"))->lines)
+        if (line.get(QStringLiteral("prm")).plainText() == QStringLiteral("*"))
+            EXPECT_EQ(line.get(QStringLiteral("value2")).runs().front().color, report::kRed);
+    EXPECT_TRUE(PrmReport(project, ovkPages).field(QStringLiteral("ModelNumber2"))->value.plainText().isEmpty());
+    const PrmReportLines pages = Initialize_Print_Overview(t, ovkPages);
+    EXPECT_TRUE(std::all_of(pages.info2.begin(), pages.info2.end(), [](const QString& s) { return s.isEmpty(); }));
 }
 
 TEST_F(ParameterReportTest, FileWritersWorkWithoutAWindowSystem)
