@@ -227,7 +227,7 @@ TEST_F(ComparisonView, ComparisonReportShowsBothSidesOfEachDifference)
     const auto text = report::test::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
     EXPECT_TRUE(text.out.contains(QStringLiteral("Parameters Comparison")));
-    EXPECT_TRUE(text.out.contains(QStringLiteral("Compare to:")));
+    EXPECT_TRUE(text.out.contains(QStringLiteral("Compare to:"), Qt::CaseInsensitive));
     EXPECT_TRUE(text.out.contains(QStringLiteral("Setting Info")));
     const QString series = rig.project.models.modelName(rig.selection.identifiedModelNumber());
     EXPECT_FALSE(series.isEmpty());

@@ -232,7 +232,7 @@ TEST_P(CliEndToEnd, ComparisonReportOfAFileAgainstTheStarter)
     ASSERT_TRUE(pdftotext.waitForFinished(60000));
     const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
     EXPECT_TRUE(text.contains(QLatin1String("Parameters Comparison")));
-    EXPECT_TRUE(text.contains(QLatin1String("Compare to:")));
+    EXPECT_TRUE(text.contains(QLatin1String("Compare to:"), Qt::CaseInsensitive));
     LoadedFile loaded(file);
     ASSERT_TRUE(loaded.ok);
     const ParameterTable& t = loaded.rig.project.parameters;

@@ -607,8 +607,9 @@ TEST_F(OverviewLogic, ComparisonFilterTicksAndTakeSelected)
     EXPECT_EQ(overview.model()->tickedRows(), differing);
     EXPECT_TRUE(overview.TakeSelectedClick());
     EXPECT_EQ(t.GetValue(plain, 0), t.row(plain)->maximum());
-    if (wide > 0)
+    if (wide > 0) {
         EXPECT_EQ(t.GetValue(wide, 0), wideValue);
+    }
     EXPECT_TRUE(project.state.ProjectModified);
     EXPECT_TRUE(shownRows().empty());                      // nothing differs any more
     EXPECT_TRUE(overview.model()->tickedRows().empty()); // and the ticks went with the differences

@@ -94,7 +94,7 @@ TEST_F(ParameterReportTest, PageViewListsEveryPageWithModifiedMarks)
     EXPECT_EQ(l.title[unchanged], longTitle);
     t.row(other)->Title = QStringLiteral("A title that is much longer than thirty-two characters");
     t.SetValue(other, 0, t.GetValue(other, 0) == 0 ? fx(1) : 0, true);
-    const PrmReportLines again = Initialize_Print_Overview(t, ovkComparison);
+    const PrmReportLines again = Initialize_Print_Overview(t, ovkPages);
     const int cut = lineOfTitle(again, QStringLiteral("A title that is much longer than"));
     ASSERT_GE(cut, 0);
     EXPECT_EQ(again.title[cut], QStringLiteral("A title that is much longer than...") + kRedMark);
@@ -261,8 +261,9 @@ TEST_F(ParameterReportTest, ComparisonShowsTheStartersSideAndMarksDifferences)
     EXPECT_EQ(r.field(QStringLiteral("SoftwareVersion2"))->value.plainText(), QStringLiteral("7.46 Firmware"));
     // Both values of a difference in red bold; the other views show no starter at all.
     for (const report::ReportLine& line : r.table(QStringLiteral("PrmReport"))->lines)
-        if (line.get(QStringLiteral("prm")).plainText() == QStringLiteral("*"))
+        if (line.get(QStringLiteral("prm")).plainText() == QStringLiteral("*")) {
             EXPECT_EQ(line.get(QStringLiteral("value2")).runs().front().color, report::kRed);
+        }
     EXPECT_TRUE(PrmReport(project, ovkPages).field(QStringLiteral("ModelNumber2"))->value.plainText().isEmpty());
     const PrmReportLines pages = Initialize_Print_Overview(t, ovkPages);
     EXPECT_TRUE(std::all_of(pages.info2.begin(), pages.info2.end(), [](const QString& s) { return s.isEmpty(); }));
