@@ -132,7 +132,9 @@ TEST_F(OverviewWindow, ComparisonBarFiltersAndTicksDifferences)
     QWidget* bar = view->comparisonBar();
     EXPECT_FALSE(bar->isVisible());
     view->logic().showStarterValues(ovkComparison);
-    view->logic().ParameterGroupTreeClick(0);
+    QTreeView* tree = view->treeView();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(view->logic().tree()->nodeAt(0)).center());
+    EXPECT_EQ(view->logic().selectedGroup(), kRootNodeState);
     ASSERT_TRUE(bar->isVisible());
     EXPECT_FALSE(view->writeSelectedButton()->isEnabled());
     EXPECT_FALSE(view->takeSelectedButton()->isEnabled());
