@@ -1,5 +1,7 @@
 #include "overview_model.h"
 
+#include "busy_counter.h"
+
 namespace zrv {
 
 // =============================================================================================
@@ -427,6 +429,8 @@ bool ParameterOverview::WriteSelectedClick()
     }
     if (!m_writeLink)
         return false;
+    // The heartbeat keeps off the link while the write runs.
+    const BusyScope busy;
     ProjectState& state = m_project.state;
     if (!state.Online) {
         m_writeLink->connectWithStoredSettings();

@@ -183,6 +183,16 @@ TEST_F(ComparisonView, WriteSelectedSendsOnlyTheTickedValueWithOneAccessCodeAndO
     const int access = counter("access"), writes = counter("writes"), commits = counter("commits");
 
     ASSERT_TRUE(overview.model()->setTicked(changed[0], true));
+    // With the confirmation setting on, Cancel sends nothing, not even the access code.
+    rig.project.flags.ConfirmStarterWrite = true;
+    rig.prompter.answer(mbCancel);
+    EXPECT_FALSE(overview.WriteSelectedClick());
+    EXPECT_EQ(rig.prompter.texts(), QStringList{QStringLiteral("Change ZRV parameter values?")});
+    EXPECT_EQ(counter("access"), access);
+    EXPECT_EQ(counter("writes"), writes);
+    rig.project.flags.ConfirmStarterWrite = false;
+    rig.prompter.messages.clear();
+
     EXPECT_TRUE(overview.WriteSelectedClick()) << rig.prompter.texts().join(u'|').toStdString();
     EXPECT_EQ(counter("access") - access, 1);
     EXPECT_EQ(counter("writes") - writes, 1);
