@@ -32,6 +32,9 @@ constexpr double kLineGapFactor = 2.5;
 constexpr int kLineMarginMs = 20;
 // A line with no new byte for this long (at least 3.5 characters) has ended its frame.
 constexpr int kQuietMinMs = 20;
+// No byte at all for this long (or ten time-outs) after a request went unanswered: its answer is
+// not coming.
+constexpr qint64 kSilenceSettlesMs = 5000;
 
 bool answersNameNoRequest(TVexModbus_Medium m) { return m == vmmModbusRtu || m == vmmModbusAscii || m == vmmTcpIp; }
 
@@ -107,6 +110,7 @@ bool TVexModbus::Open(const TVexModbus_Settings& settings)
     m_vmsSettings = settings;
     m_late.fill({});
     m_lateTransactions.clear();
+    m_lastByteAt = 0;
     m_strOpenError.clear();
     m_strOpenWarning.clear();
     if (settings.Medium == vmmRadio) {
@@ -297,6 +301,7 @@ void TVexModbus::noteUnanswered(const RequestContext& rc)
         l.pending = 0;
     }
     ++l.pending;
+    l.unansweredAt = clock().nowMs();
 }
 
 int TVexModbus::lateTransactionFrame(const QByteArray& buf, const QByteArray& adu) const
@@ -316,10 +321,20 @@ int TVexModbus::lateTransactionFrame(const QByteArray& buf, const QByteArray& ad
     return buf.size() >= 6 + length ? 6 + length : -1;
 }
 
-bool TVexModbus::needsSync(const RequestContext& rc) const
+bool TVexModbus::needsSync(const RequestContext& rc)
 {
-    const LateAnswers& l = m_late[rc.address];
-    return l.pending > 0 && l.request != rc.adu;
+    LateAnswers& l = m_late[rc.address];
+    if (l.pending == 0 || l.request == rc.adu)
+        return false;
+    // A line that has stayed silent this long since carries no late answer of it any more: a
+    // starter that does not answer the echo request at all cannot stay shut out for good.
+    const qint64 horizon = std::max<qint64>(kSilenceSettlesMs, 10LL * rc.settings.Timeout.Response);
+    if (clock().nowMs() - std::max(l.unansweredAt, m_lastByteAt) >= horizon) {
+        l.request.clear();
+        l.pending = 0;
+        return false;
+    }
+    return true;
 }
 
 void TVexModbus::prepareLine(const RequestContext& rc)
@@ -340,7 +355,7 @@ void TVexModbus::prepareLine(const RequestContext& rc)
                 const qint64 waiting = t.bytesWaiting();
                 if (waiting > 0) {
                     got += t.read(std::min<qint64>(waiting, 4 * kSerialReceiveBufferSize - got.size()));
-                    last = c.nowMs();
+                    last = m_lastByteAt = c.nowMs();
                     continue;
                 }
                 const qint64 left = quiet - (c.nowMs() - last);
@@ -425,6 +440,8 @@ TVexModbus::Exchange TVexModbus::exchange(const RequestContext& rc, const QByteA
         const qint64 waiting = t.bytesWaiting();
         if (waiting > 0 && buf.size() < cap) {
             QByteArray in = t.read(std::min<qint64>(waiting, cap - buf.size() + echoLeft));
+            if (!in.isEmpty())
+                m_lastByteAt = c.nowMs();
             const qsizetype e = std::min<qsizetype>(echoLeft, in.size());
             x.echoBytes += static_cast<int>(e);
             echoLeft -= static_cast<int>(e);

@@ -134,6 +134,7 @@ private:
         int dataLength = 0;
         int pending = 0;
         int syncs = 0;
+        qint64 unansweredAt = 0; // when it last went unanswered
         bool any() const { return pending > 0 || syncs > 0; }
     };
 
@@ -150,7 +151,7 @@ private:
     // there is none, -1 when one has begun.
     int lateTransactionFrame(const QByteArray& buf, const QByteArray& adu) const;
     void noteUnanswered(const RequestContext& rc);
-    bool needsSync(const RequestContext& rc) const;
+    bool needsSync(const RequestContext& rc);
     int lineMs(int bytes) const;
     void invalidResponse(TVexModbus_RequestSettings* rs, const QString& why);
     bool decide(const RequestContext& rc, TVexModbus_CheckResponseError result, int& counter);
@@ -177,6 +178,7 @@ private:
     std::array<LateAnswers, 256> m_late{};
     // Modbus TCP requests that went unanswered: their answers are known by the transaction.
     std::deque<std::uint16_t> m_lateTransactions;
+    qint64 m_lastByteAt = 0; // when the port last brought a byte
     std::uint16_t m_wrdSyncToken = 0;
 };
 

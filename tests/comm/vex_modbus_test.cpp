@@ -575,6 +575,26 @@ TEST_F(ClientTest, ALateAnswerIsNeverTakenForTheNextRequestOfTheSameNode)
     EXPECT_EQ(line.writes.size(), 5u);
 }
 
+TEST_F(ClientTest, ANodeThatIgnoresTheEchoRequestIsAskedAgainAfterALongSilence)
+{
+    auto s = settingsFor(vmmModbusRtu);
+    s.MaxAttempts = 1;
+    open(s);
+    std::vector<std::uint16_t> values(2, 0);
+    line.noReply();
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values));
+    line.noReply(); // the echo request: no answer, so no other request is sent
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1010, values));
+    ASSERT_EQ(line.writes.size(), 2u);
+    EXPECT_EQ(line.writes[1].at(1), '\x08');
+    // Seconds without a byte on the line: nothing late can come any more.
+    clock.now += 5000;
+    line.reply(rtu(hex("01 03") + registerData({0x0101, 0x0202})));
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1010, values));
+    ASSERT_EQ(line.writes.size(), 3u);
+    EXPECT_EQ(line.writes[2].at(1), '\x03');
+}
+
 TEST_F(ClientTest, ALateAnswerOfAnotherNodeIsPutAsideWhileTheNextNodeAnswers)
 {
     auto s = settingsFor(vmmTcpIp);
