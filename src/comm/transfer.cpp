@@ -406,6 +406,7 @@ bool ParameterTransfer::writeBlocks(const std::vector<int>& rows, int column)
             hide();
             processEvents();
             m_prompter.information(xfermsg::CommunicationLost);
+            m_stopReason.clear(); // the lost link is the reason
             writeStopped(written);
             return false;
         }
