@@ -759,6 +759,7 @@ TEST(ProgramStart, TheSimulatorStartsOnlyWithItsOption)
         const QString err = QString::fromLocal8Bit(p.readAllStandardError());
         EXPECT_EQ(err.contains(QStringLiteral("simulator listening")), asked) << err.toStdString();
     }
+}
 
 TEST_F(LinkWindows, AWriteThatStopsSaysWhyAndWhatTheStarterHoldsUncommitted)
 {
