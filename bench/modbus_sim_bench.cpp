@@ -3,7 +3,8 @@
 // program's client (ModbusLink/TVexModbus) and with a libmodbus client on the same schedule. Prints
 // each time against its floor (the pauses before the requests, plus on the serial line the wire
 // time of every request and response character at 11 bits), the ratio of the two clients, and
-// the CPU time used while requests wait.
+// the CPU time used while requests wait. Then the full read once more at 4800 baud with the
+// program's defaults, where an answer takes longer on the line than the response time-out.
 // Usage: modbus_sim_bench [rounds] [baud]
 #include "link_settings.h"
 #include "modbus_link.h"
@@ -32,6 +33,7 @@ constexpr int kCount = 958;
 constexpr int kBlock = 123;
 constexpr int kNode = 247;
 constexpr int kSilentRegister = 9001; // zrv-sim's trigger: this request gets no answer
+constexpr int kSlowBaud = 4800;
 
 struct Block {
     int first = 0;
@@ -419,7 +421,8 @@ bool benchTcp(int rounds, Values& reference)
     return true;
 }
 
-bool benchSerial(int rounds, int baud, Values& reference)
+// defaultsOnly: only the full read with the program's defaults (the slow line's figure).
+bool benchSerial(int rounds, int baud, Values& reference, bool defaultsOnly = false)
 {
     test::PtyPair pty;
     if (!pty.ok())
@@ -462,6 +465,8 @@ bool benchSerial(int rounds, int baud, Values& reference)
                 "", 100.0 * (r.ours / floor - 1), r.ours <= 1.05 * floor ? "met" : "missed", requestsMs,
                 floor - requestsMs, r.ours / (floor - requestsMs), r.theirs / (floor - requestsMs));
     printCpu("serial, default pauses", r);
+    if (defaultsOnly)
+        return true;
 
     ours.settings().Delay.BetweenCommands = 0;
     LibmodbusClient bare(pty.b(), baud, 0, 0, s.Timeout.Response);
@@ -501,6 +506,10 @@ int main(int argc, char** argv)
     if (!benchTcp(rounds, reference))
         return 1;
     if (!benchSerial(rounds, baud, reference))
+        return 1;
+    // A slow line: a block of 123 registers takes longer on it (575 ms) than the default response
+    // time-out (500 ms), which counts to the first byte of the answer.
+    if (baud != kSlowBaud && !benchSerial(rounds, kSlowBaud, reference, true))
         return 1;
     return 0;
 }

@@ -121,6 +121,59 @@ TUserInformation::TUserInformation(Prompter& prompter, QWidget* parent) : QDialo
     v->addLayout(buttons);
 }
 
+TUserInformation2::TUserInformation2(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TUserInformation2"));
+    setWindowTitle(QStringLiteral("Report Information"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    m_memo = new QPlainTextEdit(this);
+    m_memo->setObjectName(QStringLiteral("Information"));
+    m_memo->setTabChangesFocus(true);
+    const QFontMetrics fm(m_memo->font());
+    m_memo->setMinimumSize(fm.averageCharWidth() * 70, fm.lineSpacing() * 12);
+    m_accept = hintedButton(QStringLiteral("&Accept"), QStringLiteral("Accept user information"), this, 90);
+    m_accept->setObjectName(QStringLiteral("AcceptButton"));
+    m_cancel = hintedButton(QStringLiteral("&Cancel"), QString(), this, 90);
+    m_cancel->setObjectName(QStringLiteral("CancelButton"));
+    m_close = hintedButton(QStringLiteral("&Close"), QString(), this, 90);
+    m_close->setObjectName(QStringLiteral("CloseButton"));
+    connect(m_accept, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_cancelled = true;
+        reject();
+    });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_accept);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_close);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(14, 14, 14, 10);
+    v->addWidget(new QLabel(QStringLiteral("Information"), this));
+    v->addWidget(m_memo, 1);
+    v->addSpacing(4);
+    v->addLayout(buttons);
+}
+
+bool TUserInformation2::execute(QStringList* lines, bool readOnly)
+{
+    m_cancelled = false;
+    m_memo->setPlainText(lines ? lines->join(u'\n') : QString());
+    m_memo->setReadOnly(readOnly);
+    m_accept->setVisible(!readOnly);
+    m_cancel->setVisible(!readOnly);
+    m_close->setVisible(readOnly);
+    // Closing the window counts as Cancel in the editable form.
+    if (exec() != QDialog::Accepted && !readOnly)
+        m_cancelled = true;
+    if (m_cancelled)
+        return false;
+    if (lines && !readOnly)
+        *lines = m_memo->toPlainText().split(u'\n');
+    return true;
+}
+
 ProjectInformation TUserInformation::fields() const
 {
     ProjectInformation info;

@@ -57,6 +57,31 @@ private:
     QPushButton* m_close = nullptr;
 };
 
+// "Report Information" (TUserInformation2): free text the monitor and trend reports print under
+// "Information". Editable: "&Accept" keeps the text, "&Cancel" marks the dialog cancelled and
+// keeps the old one; read-only: only "&Close".
+class TUserInformation2 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TUserInformation2(QWidget* parent = nullptr);
+
+    // Shows lines; true unless cancelled, *lines then holds the memo's lines.
+    bool execute(QStringList* lines, bool readOnly);
+    bool cancelled() const { return m_cancelled; }
+
+    QPlainTextEdit* informationMemo() const { return m_memo; }
+    QPushButton* acceptButton() const { return m_accept; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* closeButton() const { return m_close; }
+
+private:
+    bool m_cancelled = false;
+    QPlainTextEdit* m_memo = nullptr;
+    QPushButton* m_accept = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_close = nullptr;
+};
+
 class TBackupView : public QDialog {
     Q_OBJECT
 public:

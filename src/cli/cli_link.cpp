@@ -1,5 +1,7 @@
 #include "cli_link.h"
 
+#include "interrupt.h"
+
 #include "program_settings.h"
 #include "value_presentation.h"
 
@@ -216,6 +218,8 @@ CliSession::CliSession(CliContext& context) : m_c(context) {}
 
 CliSession::~CliSession()
 {
+    if (m_transfer)
+        unwatchCancelFlag(&m_transfer->abortFlag());
     if (m_link)
         m_link->Close_Communications();
 }
@@ -262,6 +266,11 @@ bool CliSession::parseOptions()
     });
     m_hooks = std::make_unique<CliTransferHooks>(*m_project);
     m_commands = std::make_unique<TransferCommands>(*m_transfer, *m_hooks);
+    // Ctrl-C stops the transfer at its next request, and keeps a transfer that starts later from
+    // going on.
+    installInterruptHandler();
+    watchCancelFlag(&m_transfer->abortFlag());
+    m_transfer->setStopRequest(interruptFlag());
     return true;
 }
 
@@ -312,8 +321,35 @@ bool CliSession::open()
     return true;
 }
 
+bool CliSession::interrupted() const { return interruptSignal() != 0; }
+
+int CliSession::interruptedExit(const QString& command, const QString& done)
+{
+    m_c.out.flush();
+    m_c.err << "zrv-cli " << command << ": interrupted by " << interruptName() << (done.isEmpty() ? QString() : QStringLiteral("; ") + done)
+            << "\n";
+    m_c.err.flush();
+    return interruptExitCode();
+}
+
 int CliSession::fail(const QString& command, int code)
 {
+    if (interrupted()) {
+        const TransferTally& t = m_transfer->tally();
+        QString done;
+        if (command == QLatin1String("write")) {
+            done = QStringLiteral("%1 parameters written, %2 of them committed to non-volatile memory")
+                       .arg(t.done)
+                       .arg(t.committed);
+            if (t.done > t.committed)
+                done += QStringLiteral(" (the starter holds the other %1 uncommitted)").arg(t.done - t.committed);
+        } else if (command == QLatin1String("read") || command == QLatin1String("compare")) {
+            done = QStringLiteral("%1 of %2 parameters read, %3").arg(t.done).arg(t.total)
+                       .arg(command == QLatin1String("read") ? QStringLiteral("no file written")
+                                                              : QStringLiteral("nothing compared"));
+        }
+        return interruptedExit(command, done);
+    }
     if (m_prompter && m_prompter->refused())
         m_c.err << "zrv-cli " << command << ": stopped at \"" << ConsolePrompter::consoleText(m_prompter->refusedText())
                 << "\", answered no (--yes answers yes)\n";

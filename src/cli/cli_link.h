@@ -74,7 +74,12 @@ public:
     bool open();
     // The command's failure: when a question was answered "no" for want of --yes, says so.
     // Returns code.
+    // Interrupted by Ctrl-C or SIGTERM, it says so with what was done (the transfer's tally) and
+    // returns 128 + the signal.
     int fail(const QString& command, int code = 1);
+    bool interrupted() const;
+    // "zrv-cli COMMAND: interrupted by SIGINT (Ctrl-C); DONE"; returns 128 + the signal.
+    int interruptedExit(const QString& command, const QString& done);
 
     bool assumeYes() const { return m_yes; }
     Project& project() { return *m_project; }

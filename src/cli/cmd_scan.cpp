@@ -1,5 +1,6 @@
 // zrv-cli scan: the nodes of a multi-drop network that answer, with their firmware versions.
 #include "cli_link.h"
+#include "interrupt.h"
 #include "network_scan.h"
 
 using namespace zrv;
@@ -25,8 +26,16 @@ int runScan(CliContext& c)
     if (!s.open())
         return s.fail(QStringLiteral("scan"));
     NetworkScan scan(s.link());
+    watchCancelFlag(&scan.cancelFlag());
+    struct Unwatch {
+        CancelFlag* flag;
+        ~Unwatch() { unwatchCancelFlag(flag); }
+    } unwatch{&scan.cancelFlag()};
     int last = 0;
     scan.changed = [&] {
+        // The scan clears its flag when it starts: a Ctrl-C before that still counts.
+        if (cancelled(interruptFlag()))
+            scan.cancelFlag().store(true);
         if (scan.nodeAddress() != last && scan.nodeAddress() > 0) {
             last = scan.nodeAddress();
             c.err << "scan: node " << last << " of " << scan.maximum() << "\n";
@@ -39,6 +48,8 @@ int runScan(CliContext& c)
     };
     const int found = RunNetworkScan(s.link(), scan);
     c.out << "Nodes Found: " << found << "\n";
+    if (s.interrupted())
+        return s.interruptedExit(QStringLiteral("scan"), QStringLiteral("stopped at node %1 of %2").arg(last).arg(scan.maximum()));
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "link_settings.h"
 
+#include "network_nodes.h"
+
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <algorithm>
@@ -203,11 +205,22 @@ void SaveSerialSetupFields(TReg& reg, const SerialSetupFields& f)
 void ApplySessionLink(SerialSetupFields& fields, const SessionLink& session)
 {
     fields.page = spEthernet;
-    fields.tcpInterface = 4;
-    fields.tcpProtocol = 0;
+    fields.tcpInterface = session.tcpInterface;
+    fields.tcpProtocol = session.tcpProtocol;
     fields.ipAddress = session.host;
     fields.tcpPort = QString::number(session.port);
     fields.address = QString::number(session.address);
+}
+
+void KeepSessionChoices(SessionLink& session, const SerialSetupFields& fields)
+{
+    if (!FieldsUseSessionLink(fields, session))
+        return;
+    session.tcpInterface = fields.tcpInterface;
+    session.tcpProtocol = fields.tcpProtocol;
+    std::int32_t a = 0;
+    if (TReg::parseWholeNumber(fields.address, a) && a >= 1 && a <= kMaxNetworkNodes)
+        session.address = a;
 }
 
 bool FieldsUseSessionLink(const SerialSetupFields& fields, const SessionLink& session)

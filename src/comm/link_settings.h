@@ -136,8 +136,13 @@ struct SessionLink {
     QString host;
     quint16 port = 0;
     int address = 247;
+    // What the user chose over the session link in the setup window (single or multi-drop,
+    // protocol, node): kept with it for the run, since it never reaches the stored settings.
+    int tcpInterface = 4;
+    int tcpProtocol = 0;
 };
-// Points the fields at the session link: Ethernet page, single Modbus TCP link, host, port, node.
+// Points the fields at the session link: Ethernet page, its connection and protocol (single Modbus
+// TCP at first), host, port, node.
 void ApplySessionLink(SerialSetupFields& fields, const SessionLink& session);
 // The fields still name the session link's endpoint on the Ethernet page.
 bool FieldsUseSessionLink(const SerialSetupFields& fields, const SessionLink& session);
@@ -145,6 +150,8 @@ bool FieldsUseSessionLink(const SerialSetupFields& fields, const SessionLink& se
 // still use it, the page, connection, protocol and node address stay as stored too.
 SerialSetupFields StorableFields(const SerialSetupFields& fields, const SerialSetupFields& stored,
                                  const SessionLink& session);
+// Takes the connection, protocol and node of fields that still use the session link into it.
+void KeepSessionChoices(SessionLink& session, const SerialSetupFields& fields);
 // Some communication setting has been stored in this file (empty: the user's file).
 bool CommunicationSettingsStored(const QString& iniFile = QString());
 

@@ -278,6 +278,87 @@ TVexModbus_CheckResponseError checkResponse(TVexModbus_Medium medium, bool inver
     return vmeNone;
 }
 
+namespace {
+// The length of a frame at the start of an RTU response that answers c, or 0 when the bytes so
+// far cannot answer it; -1 while too few bytes show which.
+int rtuAnswerLength(const QByteArray& b, const ExpectedAnswer& c)
+{
+    if (b.isEmpty())
+        return -1;
+    if (byteAt(b, 0) != c.address)
+        return 0;
+    if (b.size() < 2)
+        return -1;
+    const int fc = byteAt(b, 1);
+    if (fc == c.functionCode)
+        return c.dataLength + 4;
+    if (c.functionCode >= 0x80 || fc != c.functionCode + 0x80)
+        return 0;
+    if (b.size() < 3)
+        return -1;
+    return byteAt(b, 2) == 5 ? c.dataLength + 5 : 5;
+}
+
+// Whether a decoded frame (address, function, data; check word already judged) answers c.
+bool answers(const QByteArray& body, const ExpectedAnswer& c)
+{
+    if (body.size() < 2 || byteAt(body, 0) != c.address)
+        return false;
+    const int fc = byteAt(body, 1);
+    if (fc == c.functionCode)
+        return body.size() == 2 + c.dataLength && (c.data.isEmpty() || body.mid(2) == c.data);
+    if (c.functionCode >= 0x80 || fc != c.functionCode + 0x80 || body.size() < 3)
+        return false;
+    return body.size() == (byteAt(body, 2) == 5 ? 3 + c.dataLength : 3);
+}
+} // namespace
+
+FrameMatchResult matchAnswerFrame(TVexModbus_Medium medium, bool invertCheck, const QByteArray& bytes,
+                                  const std::vector<ExpectedAnswer>& candidates)
+{
+    FrameMatchResult r;
+    if (bytes.isEmpty()) {
+        r.match = FrameMatch::Incomplete;
+        return r;
+    }
+    if (medium == vmmModbusAscii) {
+        if (bytes.front() != ':')
+            return r;
+        const qsizetype end = bytes.indexOf("\r\n");
+        if (end < 0) {
+            if (bytes.size() < kMaxAsciiFrameChars)
+                r.match = FrameMatch::Incomplete;
+            return r;
+        }
+        QByteArray binary;
+        if (!decodeAsciiAdu(bytes.first(end + 2), binary) || binary.size() < 3
+            || byteAt(binary, binary.size() - 1) != modbusLrc(binary.constData(), binary.size() - 1))
+            return r;
+        binary.chop(1);
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            if (answers(binary, candidates[i]))
+                return {FrameMatch::Matched, static_cast<int>(i), static_cast<int>(end + 2)};
+        return r;
+    }
+    if (medium != vmmModbusRtu && medium != vmmTcpIp)
+        return r;
+    bool incomplete = false;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const int length = rtuAnswerLength(bytes, candidates[i]);
+        if (length == 0)
+            continue;
+        if (length < 0 || bytes.size() < length) {
+            incomplete = true;
+            continue;
+        }
+        if (bytes.mid(length - 2, 2) == crcBytes(bytes.first(length - 2), invertCheck)
+            && answers(bytes.first(length - 2), candidates[i]))
+            return {FrameMatch::Matched, static_cast<int>(i), length};
+    }
+    r.match = incomplete ? FrameMatch::Incomplete : FrameMatch::NoMatch;
+    return r;
+}
+
 // ---- requests -------------------------------------------------------------------------------
 
 std::optional<ModbusPdu> readHoldingRegistersPdu(std::uint16_t firstRegister, int count)
@@ -290,6 +371,16 @@ std::optional<ModbusPdu> readHoldingRegistersPdu(std::uint16_t firstRegister, in
     appendWord(p.request, static_cast<std::uint16_t>(count));
     p.dataLength = 2 * count + 1;
     return p;
+}
+
+QString holdingRegistersProblem(const QByteArray& data, int count)
+{
+    if (count >= 1 && data.size() == 2 * count + 1 && byteAt(data, 0) == 2 * count)
+        return {};
+    return QStringLiteral("the answer gives a byte count of %1 for %2 registers (%3 expected)")
+        .arg(data.isEmpty() ? 0 : byteAt(data, 0))
+        .arg(count)
+        .arg(2 * count);
 }
 
 bool takeHoldingRegisters(const QByteArray& data, int count, std::vector<std::uint16_t>& values)
@@ -321,6 +412,28 @@ std::optional<ModbusPdu> writeMultipleRegistersPdu(std::uint16_t firstRegister, 
 bool writeMultipleRegistersAccepted(const ModbusPdu& pdu, const QByteArray& data)
 {
     return data.size() == 4 && pdu.request.size() >= 4 && data == pdu.request.first(4);
+}
+
+QString writeMultipleRegistersProblem(const ModbusPdu& pdu, const QByteArray& data)
+{
+    if (writeMultipleRegistersAccepted(pdu, data))
+        return {};
+    const auto first = wordAt(data, 0), count = wordAt(data, 2);
+    if (!first || !count || data.size() != 4)
+        return QStringLiteral("the answer does not confirm the registers written");
+    return QStringLiteral("the answer confirms %1 registers from %2 instead of %3 from %4")
+        .arg(*count)
+        .arg(*first)
+        .arg(wordAt(pdu.request, 2).value_or(0))
+        .arg(wordAt(pdu.request, 0).value_or(0));
+}
+
+QString echoProblem(const ModbusPdu& pdu, const QByteArray& data)
+{
+    if (echoAccepted(pdu, data))
+        return {};
+    return QStringLiteral("the answer does not repeat the request (%1 instead of %2)")
+        .arg(QString::fromLatin1(data.toHex(' ').toUpper()), QString::fromLatin1(pdu.request.toHex(' ').toUpper()));
 }
 
 ModbusPdu writeSingleRegisterPdu(std::uint16_t reg, std::uint16_t value)

@@ -5,6 +5,7 @@
 #include "modbus_types.h"
 
 #include <QByteArray>
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -68,6 +69,27 @@ int awaitedResponseBytes(TVexModbus_Medium medium, int dataLength);
 int completeResponseLength(TVexModbus_Medium medium, std::uint8_t requestFunctionCode, const QByteArray& received,
                            int awaited);
 
+// An answer a receive may meet on a medium whose answers name no request (RTU, ASCII, RTU over
+// TCP): the node, the function and the data length of a normal answer. A non-empty `data` asks for
+// exactly that data in a normal answer.
+struct ExpectedAnswer {
+    std::uint8_t address = 0;
+    std::uint8_t functionCode = 0;
+    int dataLength = 0;
+    QByteArray data;
+};
+enum class FrameMatch { Incomplete, Matched, NoMatch };
+struct FrameMatchResult {
+    FrameMatch match = FrameMatch::NoMatch;
+    int candidate = -1; // index of the expected answer the frame fits
+    int length = 0;     // bytes of the frame
+};
+// Whether the bytes begin with a whole, sound frame (check word right) that answers one of the
+// candidates, normally or with an exception; the first candidate that fits wins. Incomplete: the
+// bytes so far begin such a frame. Not for Modbus TCP, whose answers carry their transaction.
+FrameMatchResult matchAnswerFrame(TVexModbus_Medium medium, bool invertCheck, const QByteArray& bytes,
+                                  const std::vector<ExpectedAnswer>& candidates);
+
 // Checks a response against its request ADU, in order: ASCII decoding, check word, header,
 // function code (with the exception codes), data. On vmeNone, *data holds exactly dataLength
 // bytes that followed the function code (or an acknowledge exception's code).
@@ -83,14 +105,17 @@ bool decodeAsciiAdu(const QByteArray& text, QByteArray& binary);
 QByteArray crcBytes(const QByteArray& message, bool invertCheck);
 
 // ---- requests and their success conditions --------------------------------------------------
+// The success conditions below say why they fail: an empty text when the data is sound.
 
 std::optional<ModbusPdu> readHoldingRegistersPdu(std::uint16_t firstRegister, int count);   // 1..125
 // First byte 2N, then N big-endian words into values (resized to count). False leaves values alone.
 bool takeHoldingRegisters(const QByteArray& data, int count, std::vector<std::uint16_t>& values);
+QString holdingRegistersProblem(const QByteArray& data, int count);
 
 std::optional<ModbusPdu> writeMultipleRegistersPdu(std::uint16_t firstRegister, const std::vector<std::uint16_t>& values); // 1..123
 // Echoed first register and count equal the request's.
 bool writeMultipleRegistersAccepted(const ModbusPdu& pdu, const QByteArray& data);
+QString writeMultipleRegistersProblem(const ModbusPdu& pdu, const QByteArray& data);
 
 ModbusPdu writeSingleRegisterPdu(std::uint16_t reg, std::uint16_t value);
 ModbusPdu writeSingleCoilPdu(std::uint16_t coil, bool on);
@@ -98,6 +123,7 @@ ModbusPdu maskWriteRegisterPdu(std::uint16_t reg, std::uint16_t andMask, std::ui
 ModbusPdu diagnosticsReturnQueryDataPdu(std::uint16_t data);
 // Functions 5, 6, 8, 22 and the starter's commands succeed when the response data echoes the request.
 inline bool echoAccepted(const ModbusPdu& pdu, const QByteArray& data) { return data == pdu.request; }
+QString echoProblem(const ModbusPdu& pdu, const QByteArray& data);
 
 // The starter's command request: function 5, the command word and 1..123 argument words, all
 // little-endian. Commands 0xFFFE, 0xFFFB and 0xFFF2 are refused.

@@ -77,12 +77,20 @@ void ModbusLink::ModbusReceive(const QByteArray& response)
         modbusTrace(traceBytesLine(QStringLiteral("<<< "), response));
 }
 
+void ModbusLink::remember(const TVexModbus_RequestSettings& rs)
+{
+    m_lastFailure.error = rs.ResponseError;
+    m_lastFailure.invalidResponse = rs.InvalidResponse;
+}
+
 TVexModbus_CheckResponseError ModbusLink::HandleRequest(std::uint8_t deviceAddress, std::uint8_t functionCode,
                                                         const QByteArray& request, int dataLength, QByteArray& data,
                                                         TVexModbus_Options options, const CancelFlag* cancel)
 {
     auto rs = requestSettings(options, cancel);
-    return m_vbmModbus.HandleRequest(deviceAddress, functionCode, request, dataLength, data, &rs);
+    const TVexModbus_CheckResponseError r = m_vbmModbus.HandleRequest(deviceAddress, functionCode, request, dataLength, data, &rs);
+    remember(rs);
+    return r;
 }
 
 bool ModbusLink::ReadHoldingRegister(std::uint8_t deviceAddress, std::uint16_t firstRegister, std::uint16_t& value,
@@ -90,6 +98,7 @@ bool ModbusLink::ReadHoldingRegister(std::uint8_t deviceAddress, std::uint16_t f
 {
     auto rs = requestSettings(options, cancel);
     const bool ok = m_vbmModbus.ReadHoldingRegister(deviceAddress, firstRegister, value, &rs);
+    remember(rs);
     errorWasIgnored = rs.ErrorWasIgnored;
     return ok;
 }
@@ -107,7 +116,9 @@ bool ModbusLink::ReadHoldingRegisters(std::uint8_t deviceAddress, std::uint16_t 
 {
     auto rs = requestSettings(options, cancel);
     errorWasIgnored = false;
-    if (m_vbmModbus.ReadHoldingRegisters(deviceAddress, firstRegister, values, &rs))
+    const bool ok = m_vbmModbus.ReadHoldingRegisters(deviceAddress, firstRegister, values, &rs);
+    remember(rs);
+    if (ok)
         return true;
     errorWasIgnored = rs.ErrorWasIgnored;
     if (!options.contains(vmoAllowIgnoreError) || !errorWasIgnored)
@@ -140,7 +151,9 @@ bool ModbusLink::WriteMultipleRegisters(std::uint8_t deviceAddress, std::uint16_
 {
     auto rs = requestSettings(options, cancel);
     errorWasIgnored = false;
-    if (m_vbmModbus.WriteMultipleRegisters(deviceAddress, firstRegister, values, &rs))
+    const bool ok = m_vbmModbus.WriteMultipleRegisters(deviceAddress, firstRegister, values, &rs);
+    remember(rs);
+    if (ok)
         return true;
     errorWasIgnored = rs.ErrorWasIgnored;
     if (!options.contains(vmoAllowIgnoreError) || !errorWasIgnored)
@@ -169,6 +182,7 @@ bool ModbusLink::WriteSingleRegister(std::uint8_t deviceAddress, std::uint16_t r
 {
     auto rs = requestSettings(options, cancel);
     const bool ok = m_vbmModbus.WriteMultipleRegisters(deviceAddress, registerAddress, value, &rs);
+    remember(rs);
     errorWasIgnored = rs.ErrorWasIgnored;
     return ok;
 }
@@ -225,13 +239,17 @@ bool ModbusLink::StarterCommand(std::uint8_t deviceAddress, std::uint16_t comman
                                 const std::vector<std::uint16_t>& arguments)
 {
     auto rs = requestSettings({}, nullptr);
-    return m_vbmModbus.StarterCommand(deviceAddress, command, arguments, &rs);
+    const bool ok = m_vbmModbus.StarterCommand(deviceAddress, command, arguments, &rs);
+    remember(rs);
+    return ok;
 }
 
 bool ModbusLink::StarterByteCommand(std::uint8_t deviceAddress, std::uint8_t command, const QByteArray& data)
 {
     auto rs = requestSettings({}, nullptr);
-    return m_vbmModbus.StarterByteCommand(deviceAddress, command, data, &rs);
+    const bool ok = m_vbmModbus.StarterByteCommand(deviceAddress, command, data, &rs);
+    remember(rs);
+    return ok;
 }
 
 } // namespace zrv

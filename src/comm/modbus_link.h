@@ -95,6 +95,15 @@ public:
     bool StarterCommand(std::uint8_t deviceAddress, std::uint16_t command, const std::vector<std::uint16_t>& arguments);
     bool StarterByteCommand(std::uint8_t deviceAddress, std::uint8_t command, const QByteArray& data);
 
+    // Why the last call of the request layer failed (for a caller that names the cause): the
+    // result of its last attempt, and when the answer passed its checks but did not fit the
+    // request (no error event is raised then), why.
+    struct RequestFailure {
+        TVexModbus_CheckResponseError error = vmeNone;
+        QString invalidResponse;
+    };
+    const RequestFailure& lastFailure() const { return m_lastFailure; }
+
     // ---- the client's events ----------------------------------------------------------------
     // The error event: the text (ErrorText), then the ignore setting, then the error window.
     TVexModbus_ErrorEventAction ModbusError(TVexModbus_CheckResponseError error, const QString& description,
@@ -106,7 +115,11 @@ public:
     static void ModbusReceive(const QByteArray& response);
 
 private:
+    // Notes the outcome of a request for lastFailure().
+    void remember(const TVexModbus_RequestSettings& rs);
+
     TVexModbus m_vbmModbus;
+    RequestFailure m_lastFailure;
     ParameterTable* m_parameters = nullptr;
     SignalTable* m_signals = nullptr;
     CommErrorHandler* m_errorHandler = nullptr;

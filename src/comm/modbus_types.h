@@ -149,6 +149,9 @@ struct TVexModbus_RequestSettings {
     std::uint8_t MaxAttempts = 0;        // above 0: replaces the settings' MaxAttempts
     TVexModbus_Options Options;          // added to the settings' Options for this request
     TVexModbus_CheckResponseError ResponseError = vmeNone; // out: result of the last attempt
+    // out: the answer passed its checks but its data did not fit the request (a read's byte count,
+    // the registers a write confirms, an echo): why, for the caller's message. Empty otherwise.
+    QString InvalidResponse;
 
     void Clear() { *this = TVexModbus_RequestSettings(); }
 };

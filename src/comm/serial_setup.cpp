@@ -105,6 +105,8 @@ bool TSerialSetup::Save_Baud()
     const SerialSetupFields toStore = StorableFields(m_fields, stored, *m_session);
     if (!FieldsUseSessionLink(m_fields, *m_session))
         m_session.reset();
+    else
+        KeepSessionChoices(*m_session, m_fields);
     // Nothing but the session link changed: the file stays as it was (or absent).
     if (!(toStore == stored))
         SaveSerialSetupFields(reg, toStore);

@@ -155,11 +155,14 @@ Transport::WaitResult SerialTransport::waitForBytes(qint64 count, int timeoutMs)
         return WaitResult::Failed;
     QElapsedTimer t;
     t.start();
+    bool polled = false;
     while (m_port->bytesAvailable() < count) {
+        // A time-out of 0 still takes in what the system holds.
         const qint64 left = timeoutMs - t.elapsed();
-        if (left <= 0)
+        if (left <= 0 && polled)
             return WaitResult::TimedOut;
-        if (!m_port->waitForReadyRead(static_cast<int>(left))) {
+        polled = true;
+        if (!m_port->waitForReadyRead(static_cast<int>(std::max<qint64>(left, 0)))) {
             const auto e = m_port->error();
             m_port->clearError();
             if (e == QSerialPort::ResourceError) {

@@ -82,13 +82,16 @@ Transport::WaitResult TcpTransport::waitForBytes(qint64 count, int timeoutMs)
         return WaitResult::Failed;
     QElapsedTimer t;
     t.start();
+    bool polled = false;
     while (m_socket->bytesAvailable() < count) {
         if (m_socket->state() != QAbstractSocket::ConnectedState)
             return WaitResult::Failed;
+        // A time-out of 0 still takes in what the system holds.
         const qint64 left = timeoutMs - t.elapsed();
-        if (left <= 0)
+        if (left <= 0 && polled)
             return WaitResult::TimedOut;
-        if (!m_socket->waitForReadyRead(static_cast<int>(left))) {
+        polled = true;
+        if (!m_socket->waitForReadyRead(static_cast<int>(std::max<qint64>(left, 0)))) {
             if (m_socket->bytesAvailable() >= count)
                 return WaitResult::Ready;
             if (m_socket->state() != QAbstractSocket::ConnectedState)

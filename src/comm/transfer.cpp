@@ -14,6 +14,38 @@ QString parameterSkipped(const QString& problem, const QString& title)
 {
     return problem + QStringLiteral(" for ") + title + QStringLiteral("\rParameter skipped.");
 }
+QString readInvalid(int firstRegister, int lastRegister, const QString& why)
+{
+    return QStringLiteral("Invalid response from the ZRV while reading registers %1 to %2: %3.")
+        .arg(firstRegister)
+        .arg(lastRegister)
+        .arg(why);
+}
+QString writeInvalid(int firstRegister, int lastRegister, const QString& why)
+{
+    return QStringLiteral("Invalid response from the ZRV while writing registers %1 to %2: %3.")
+        .arg(firstRegister)
+        .arg(lastRegister)
+        .arg(why);
+}
+QString accessCodeFailed(const QString& why)
+{
+    QString text = QStringLiteral("Unable to send the access code to the ZRV: it takes no parameter writes without it.");
+    if (!why.isEmpty())
+        text += QStringLiteral("\rInvalid response: ") + why + u'.';
+    return text;
+}
+QString commitInvalid(const QString& why)
+{
+    return QStringLiteral("Invalid response from the ZRV to the commit: %1.").arg(why);
+}
+QString uncommittedChanges(int parameters)
+{
+    return (parameters == 1 ? QStringLiteral("The transfer stopped after 1 parameter was written to the ZRV")
+                            : QStringLiteral("The transfer stopped after %1 parameters were written to the ZRV").arg(parameters))
+        + QStringLiteral(", before they were committed to its non-volatile memory.\rThe ZRV holds them as uncommitted "
+                         "changes, which are lost when it is switched off. Write the parameters again to store them.");
+}
 } // namespace xfermsg
 
 // ---- the progress window ----------------------------------------------------------------------
@@ -212,7 +244,7 @@ QString ParameterTransfer::CheckReadValue(int row, std::uint16_t word) const
 bool ParameterTransfer::ReadAllParameters(int column)
 {
     m_link.applyProgramFlags();
-    m_abort.store(false);
+    clearAbort();
     ShowMessages = false;
     struct Restore {
         bool& flag;
@@ -221,6 +253,7 @@ bool ParameterTransfer::ReadAllParameters(int column)
 
     ParameterTable& t = m_project.parameters;
     const std::vector<int> rows = ReadList();
+    m_tally = {0, 0, static_cast<int>(rows.size())};
     show(xfermsg::Receiving, static_cast<int>(rows.size()));
     const std::uint8_t node = m_link.NodeAddress();
     for (const TransferBlock& b : Blocks(t, rows)) {
@@ -242,9 +275,14 @@ bool ParameterTransfer::ReadAllParameters(int column)
                 if (!problem.isEmpty())
                     m_prompter.warning(xfermsg::parameterSkipped(problem, t.row(row)->Title));
             }
+            m_tally.done += b.count;
             bar(b.first + b.count);
             continue;
         }
+        // A communication error has been told by the error window; an answer that passed its
+        // checks but did not fit the request has not.
+        const QString invalid = m_abort.load() ? QString() : m_link.link().lastFailure().invalidResponse;
+        const QString invalidText = xfermsg::readInvalid(b.firstRegister, b.firstRegister + b.count - 1, invalid);
         if (m_link.CheckLinkLost()) {
             hide();
             processEvents();
@@ -254,11 +292,17 @@ bool ParameterTransfer::ReadAllParameters(int column)
         }
         if (!ignored) {
             hide();
+            if (!invalid.isEmpty()) {
+                processEvents();
+                m_prompter.warning(invalidText);
+            }
             m_abort.store(true);
             return false;
         }
         // Ignored, but the register-by-register read could not finish: these rows keep what
         // ReadColumn held; the next block stops if the transfer was aborted meanwhile.
+        if (!invalid.isEmpty())
+            m_prompter.warning(invalidText);
     }
     m_link.client().CancellableWait(250, &m_abort);
     hide();
@@ -281,12 +325,14 @@ bool ParameterTransfer::SendAccessCode()
     m_link.SetAccessMark(node);
     m_link.CommandBusy = true;
     fixed_t code = 0;
-    if (!m_link.link().ReadDependencyValue(node, deiSetAccessCode, code, nullptr, vmoAllowIgnoreError)) {
-        m_link.CommandBusy = false;
-        return false;
-    }
-    const bool ok = m_link.link().StarterCommand(node, 1, {static_cast<std::uint16_t>(Fixed(code).wholePart())});
+    const bool ok = m_link.link().ReadDependencyValue(node, deiSetAccessCode, code, nullptr, vmoAllowIgnoreError)
+        && m_link.link().StarterCommand(node, kStarterCommandAccess, {static_cast<std::uint16_t>(Fixed(code).wholePart())});
     m_link.CommandBusy = false;
+    if (!ok) {
+        // The starter is not open for writes: the next write has to send the code again.
+        m_link.ClearAccessMark(node);
+        m_stopReason = xfermsg::accessCodeFailed(m_link.link().lastFailure().invalidResponse);
+    }
     return ok;
 }
 
@@ -297,32 +343,65 @@ bool ParameterTransfer::WriteRegisterBlock(std::uint8_t node, std::uint16_t firs
         return false;
     bool ignored = false;
     const bool ok = m_link.link().WriteMultipleRegisters(node, firstRegister, values, ignored, vmoAllowIgnoreError, &m_abort);
+    const QString invalid = ok || m_abort.load() ? QString() : m_link.link().lastFailure().invalidResponse;
+    if (!invalid.isEmpty()) {
+        const QString text =
+            xfermsg::writeInvalid(firstRegister, firstRegister + static_cast<int>(values.size()) - 1, invalid);
+        if (ignored)
+            m_prompter.warning(text); // the user goes on past this block
+        else
+            m_stopReason = text;
+    }
     return ok || ignored;
 }
 
-bool ParameterTransfer::CommitChanges(std::uint8_t node) { return m_link.link().StarterCommand(node, 4, {25, 0}); }
+bool ParameterTransfer::CommitChanges(std::uint8_t node)
+{
+    return m_link.link().StarterCommand(node, kStarterCommandSave, kStarterSaveArguments);
+}
+
+void ParameterTransfer::writeStopped(int uncommitted)
+{
+    processEvents();
+    if (!m_stopReason.isEmpty())
+        m_prompter.warning(m_stopReason);
+    m_stopReason.clear();
+    if (uncommitted > 0)
+        m_prompter.warning(xfermsg::uncommittedChanges(uncommitted));
+}
 
 bool ParameterTransfer::writeBlocks(const std::vector<int>& rows, int column)
 {
     const ParameterTable& t = m_project.parameters;
     const std::uint8_t node = m_link.NodeAddress();
+    m_tally.total = static_cast<int>(rows.size());
+    int written = 0; // since the last commit
     for (const TransferBlock& b : Blocks(t, rows)) {
+        m_stopReason.clear();
         if (m_abort.load()) {
             hide();
+            writeStopped(written);
             return false;
         }
         std::vector<std::uint16_t> values(static_cast<std::size_t>(b.count));
         for (int k = 0; k < b.count; ++k)
             values[static_cast<std::size_t>(k)] = t.ToRegister(rows[static_cast<std::size_t>(b.first + k)], column);
         const bool ok = WriteRegisterBlock(node, b.firstRegister, values);
+        if (ok) {
+            written += b.count;
+            m_tally.done += b.count;
+        }
         if (!m_link.Online() || (!ok && m_link.CheckLinkLost())) {
             hide();
             processEvents();
             m_prompter.information(xfermsg::CommunicationLost);
+            m_stopReason.clear(); // the lost link is the reason
+            writeStopped(written);
             return false;
         }
         if (!ok) {
             hide();
+            writeStopped(written);
             return false;
         }
         bar(b.first + b.count);
@@ -348,13 +427,14 @@ bool ParameterTransfer::WriteParameterRange(int first, int last, int column, boo
     show(xfermsg::Transferring, static_cast<int>(rows.size()));
     if (!writeBlocks(rows, column))
         return false;
-    return commitAndClose();
+    return commitAndClose(static_cast<int>(rows.size()));
 }
 
 bool ParameterTransfer::WriteAllParameters(int column)
 {
     ShowMessages = false;
-    m_abort.store(false);
+    clearAbort();
+    m_tally = {};
     const ParameterTable& t = m_project.parameters;
     bool ok = true;
     // The ratings the full-load-current limits depend on go first, each committed on its own, so
@@ -390,7 +470,8 @@ bool ParameterTransfer::WriteSingleParameter(int row, int column)
         && m_prompter.message(MsgKind::Warning, xfermsg::ChangeValue, mbYes | mbCancel) != mbYes)
         return false;
     // An earlier aborted transfer must not cancel this write before it starts.
-    m_abort.store(false);
+    clearAbort();
+    m_tally = {};
     const std::vector<int> rows = WriteListOf({row}, column);
     if (rows.empty()) {
         if (ShowMessages)
@@ -406,7 +487,8 @@ bool ParameterTransfer::WriteParameterList(const std::vector<int>& heads, int co
     if (m_project.flags.ConfirmStarterWrite
         && m_prompter.message(MsgKind::Warning, xfermsg::ChangeValues, mbYes | mbCancel) != mbYes)
         return false;
-    m_abort.store(false);
+    clearAbort();
+    m_tally = {};
     const std::vector<int> rows = WriteListOf(heads, column);
     if (rows.empty()) {
         if (ShowMessages)
@@ -441,17 +523,21 @@ bool ParameterTransfer::writeAndCommit(const std::vector<int>& rows, int column)
     if (!writeBlocks(rows, column))
         return false;
     bar(static_cast<int>(rows.size()));
-    return commitAndClose();
+    return commitAndClose(static_cast<int>(rows.size()));
 }
 
-bool ParameterTransfer::commitAndClose()
+bool ParameterTransfer::commitAndClose(int written)
 {
     if (!CommitChanges(m_link.NodeAddress())) {
         hide();
         processEvents();
+        const QString invalid = m_link.link().lastFailure().invalidResponse;
+        if (!invalid.isEmpty())
+            m_prompter.warning(xfermsg::commitInvalid(invalid));
         m_prompter.information(xfermsg::CommitFailed);
         return false;
     }
+    m_tally.committed += written;
     // The starter needs a moment to store before the next request.
     m_link.client().CancellableWait(250, &m_abort);
     hide();

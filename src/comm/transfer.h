@@ -36,6 +36,12 @@ inline const QString SingleWriteFirmwareQuestion =
     QStringLiteral("Firmware Version does not match Firmware Version selected in program. Proceed anyway?");
 inline const QString ControlModeQuestion =
     QStringLiteral("Control mode does not match control mode selected in program. Proceed anyway?");
+// Why a transfer stopped, where no error window has said it.
+QString readInvalid(int firstRegister, int lastRegister, const QString& why);
+QString writeInvalid(int firstRegister, int lastRegister, const QString& why);
+QString accessCodeFailed(const QString& why); // why: empty when the error window has told it
+QString commitInvalid(const QString& why);
+QString uncommittedChanges(int parameters);
 // The progress window.
 inline const QString ProgressCaption = QStringLiteral("Data Transfer");
 inline const QString AbortQuestion = QStringLiteral("Abort Data Transfer?");
@@ -105,6 +111,14 @@ struct TransferBlock {
     std::uint16_t firstRegister = 0;
 };
 
+// What the last read or write moved: parameters read or written, and of those written how many
+// the starter has committed to its non-volatile memory.
+struct TransferTally {
+    int done = 0;
+    int committed = 0;
+    int total = 0; // of the read's list, or of the write's last range
+};
+
 class ParameterTransfer {
 public:
     ParameterTransfer(TSerialSetup& link, ModelSelection& selection);
@@ -121,6 +135,10 @@ public:
     // The abort flag of the transfer: the cancel flag of its requests.
     CancelFlag& abortFlag() { return m_abort; }
     bool aborted() const { return m_abort.load(); }
+    // A stop asked for from outside (zrv-cli's Ctrl-C): while set, the abort flag stays set even
+    // where a new transfer would clear it.
+    void setStopRequest(const CancelFlag* stop) { m_stop = stop; }
+    const TransferTally& tally() const { return m_tally; }
     // When cleared, "no active parameters" messages are not shown.
     bool ShowMessages = true;
 
@@ -161,12 +179,15 @@ private:
     void hide();
     void processEvents();
     bool writeBlocks(const std::vector<int>& rows, int column);
+    // Tells why a write stopped (where no window has) and what the starter holds uncommitted.
+    void writeStopped(int uncommitted);
+    void clearAbort() { m_abort.store(cancelled(m_stop)); }
     // The write list of the parameters heads (their continuation rows with them), in row order.
     std::vector<int> WriteListOf(const std::vector<int>& heads, int column) const;
     // Writes a non-empty list and commits it.
     bool writeAndCommit(const std::vector<int>& rows, int column);
     // Commits what was written, waits for the starter to store it and closes the progress.
-    bool commitAndClose();
+    bool commitAndClose(int written);
 
     TSerialSetup& m_link;
     ModelSelection& m_selection;
@@ -176,6 +197,9 @@ private:
     LimitSource m_limits;
     std::function<void()> m_refresh;
     CancelFlag m_abort{false};
+    const CancelFlag* m_stop = nullptr;
+    TransferTally m_tally;
+    QString m_stopReason; // why the last block write failed, when no window has said it
 };
 
 // The whole project's selection and values, to put back when a read that already switched the

@@ -28,7 +28,8 @@ public:
     virtual bool write(const QByteArray& bytes) = 0;
     virtual qint64 bytesWaiting() = 0;
     // Waits at most timeoutMs until at least count bytes are waiting; wakes as soon as they have
-    // arrived. Failed when the port or socket broke while waiting.
+    // arrived; 0 takes in what has arrived without waiting. Failed when the port or socket broke
+    // while waiting.
     virtual WaitResult waitForBytes(qint64 count, int timeoutMs) = 0;
     virtual QByteArray read(qint64 maxBytes) = 0;
     // Discards everything pending in the input.

@@ -15,12 +15,46 @@ struct TVexModbus::RequestContext {
     QByteArray adu;
     std::uint8_t functionCode = 0;
     int dataLength = 0;
+    std::uint8_t address = 0;
+    ExpectedAnswer expected; // the normal answer of this request
     bool invertCheck = false;
     bool trace = false; // Debugging of the client or of the request
+    bool lateAware = false; // answers name no request: late ones are told apart by their node and form
+    mutable std::uint16_t syncToken = 0;
+    mutable int syncsSent = 0;
     const CancelFlag* cancel() const { return rs->Cancel; }
 };
 
 namespace {
+// After the first character of an answer has come, the rest may stand up to 1.5 characters apart
+// (the RTU rule) and a USB adapter or a pty holds bytes back a little.
+constexpr double kLineGapFactor = 2.5;
+constexpr int kLineMarginMs = 20;
+// A line with no new byte for this long (at least 3.5 characters) has ended its frame.
+constexpr int kQuietMinMs = 20;
+// No byte at all for this long (or ten time-outs) after a request went unanswered: its answer is
+// not coming.
+constexpr qint64 kSilenceSettlesMs = 5000;
+
+bool answersNameNoRequest(TVexModbus_Medium m) { return m == vmmModbusRtu || m == vmmModbusAscii || m == vmmTcpIp; }
+
+// Results that are the node's own answer to a request (an exception code), as opposed to a frame
+// that did not arrive or did not pass its checks. A gateway's exceptions say nothing of the node.
+bool isNodeException(TVexModbus_CheckResponseError e)
+{
+    switch (e) {
+    case vmeIllegalFunction_Fatal:
+    case vmeIllegalDataAddress_Fatal:
+    case vmeIllegalDataValue_Fatal:
+    case vmeSlaveDeviceFailure_Fatal:
+    case vmeSlaveDeviceBusy_Transient:
+    case vmeNegativeAcknowledge_Transient:
+    case vmeMemoryParityError_Transient:
+    case vmeExceptionCode_Fatal: return true;
+    default: return false;
+    }
+}
+
 // Lowers the busy count however the request leaves.
 class BusyGuard {
 public:
@@ -74,6 +108,9 @@ bool TVexModbus::Open(const TVexModbus_Settings& settings)
     if (!Close())
         return false;
     m_vmsSettings = settings;
+    m_late.fill({});
+    m_lateTransactions.clear();
+    m_lastByteAt = 0;
     m_strOpenError.clear();
     m_strOpenWarning.clear();
     if (settings.Medium == vmmRadio) {
@@ -119,6 +156,23 @@ bool TVexModbus::Close()
 
 bool TVexModbus::IsConnected() const { return m_blnOpen && m_transport && m_transport->isConnected(); }
 
+bool TVexModbus::AnswersOutstanding() const
+{
+    return !m_lateTransactions.empty()
+        || std::any_of(m_late.begin(), m_late.end(), [](const LateAnswers& l) { return l.any(); });
+}
+
+int TVexModbus::lineMs(int bytes) const
+{
+    const TVexModbus_Settings& s = m_vmsSettings;
+    if (!isSerialMedium(s.Medium) || bytes <= 0)
+        return 0;
+    const int bits = 1 + (s.Medium == vmmModbusAscii ? 7 : 8) + (s.SerialParity == mspNone ? 0 : 1)
+        + (s.SerialStopBits == msbOne ? 1 : 2);
+    const std::int64_t baud = std::max<std::uint32_t>(s.SerialBaud, 50);
+    return static_cast<int>((static_cast<std::int64_t>(bytes) * bits * 1000 + baud - 1) / baud);
+}
+
 void TVexModbus::CancellableWait(int ms, const CancelFlag* cancel)
 {
     WaitClock& c = clock();
@@ -146,6 +200,7 @@ TVexModbus_CheckResponseError TVexModbus::HandleRequest(std::uint8_t deviceAddre
     rc.rs = requestSettings ? requestSettings : &local;
     rc.rs->ErrorWasIgnored = false;
     rc.rs->ResponseError = vmeNone;
+    rc.rs->InvalidResponse.clear();
 
     TVexModbus_CheckResponseError result = vmeNone;
     {
@@ -156,6 +211,9 @@ TVexModbus_CheckResponseError TVexModbus::HandleRequest(std::uint8_t deviceAddre
         rc.options = m_vmsSettings.Options | rc.rs->Options;
         rc.invertCheck = rc.options.contains(vmoInvertErrorCheck);
         rc.trace = m_vmsSettings.Debugging || rc.rs->Debugging;
+        rc.address = deviceAddress;
+        rc.expected = {deviceAddress, rc.functionCode, dataLength, {}};
+        rc.lateAware = answersNameNoRequest(rc.settings.Medium) && deviceAddress != 0;
 
         // Every attempt of one request carries the same identifier. It is taken when the request
         // is built, so a request started while another one waits gets an identifier of its own.
@@ -194,6 +252,347 @@ TVexModbus_CheckResponseError TVexModbus::HandleRequest(std::uint8_t deviceAddre
     return result;
 }
 
+// ---- late answers --------------------------------------------------------------------------------
+// RTU and ASCII answers (also RTU frames over TCP) carry no transaction: an answer that comes after
+// its request timed out could pass for the answer of the next request. So every request that went
+// unanswered is remembered per node. While waiting, a frame that answers such a request (by node,
+// function and length, check word right) is put aside; answers of the request itself are its own.
+// Before another request goes to a node whose answers may still come, a diagnostics echo with a
+// token of its own is sent: the node answers in order, so once the echo is back nothing earlier of
+// that node can follow.
+
+std::vector<ExpectedAnswer> TVexModbus::lateCandidates(const ExpectedAnswer& current, const QByteArray& currentAdu,
+                                                       std::vector<std::pair<int, bool>>& owners) const
+{
+    std::vector<ExpectedAnswer> out;
+    owners.clear();
+    for (int a = 1; a < static_cast<int>(m_late.size()); ++a) {
+        const LateAnswers& l = m_late[static_cast<std::size_t>(a)];
+        if (l.pending > 0 && !(a == current.address && l.request == currentAdu)) {
+            out.push_back({static_cast<std::uint8_t>(a), l.functionCode, l.dataLength, {}});
+            owners.emplace_back(a, false);
+        }
+        if (l.syncs > 0) {
+            out.push_back({static_cast<std::uint8_t>(a), mfcDiagnostics, 4, {}});
+            owners.emplace_back(a, true);
+        }
+    }
+    return out;
+}
+
+void TVexModbus::lateAnswerArrived(int node, bool sync)
+{
+    LateAnswers& l = m_late[static_cast<std::size_t>(node)];
+    if (sync) {
+        l.syncs = std::max(0, l.syncs - 1);
+    } else if (--l.pending <= 0) {
+        l.pending = 0;
+        l.request.clear();
+    }
+}
+
+void TVexModbus::noteUnanswered(const RequestContext& rc)
+{
+    LateAnswers& l = m_late[rc.address];
+    if (l.request != rc.adu) {
+        l.request = rc.adu;
+        l.functionCode = rc.functionCode;
+        l.dataLength = rc.dataLength;
+        l.pending = 0;
+    }
+    ++l.pending;
+    l.unansweredAt = clock().nowMs();
+}
+
+int TVexModbus::lateTransactionFrame(const QByteArray& buf, const QByteArray& adu) const
+{
+    if (buf.size() < 2 || adu.size() < 2)
+        return buf.isEmpty() ? 0 : -1;
+    if (buf.first(2) == adu.first(2))
+        return 0;
+    const auto tid = static_cast<std::uint16_t>((static_cast<std::uint8_t>(buf[0]) << 8) | static_cast<std::uint8_t>(buf[1]));
+    if (std::find(m_lateTransactions.begin(), m_lateTransactions.end(), tid) == m_lateTransactions.end())
+        return 0;
+    if (buf.size() < 6)
+        return -1;
+    const int length = (static_cast<std::uint8_t>(buf[4]) << 8) | static_cast<std::uint8_t>(buf[5]);
+    if (length < 2 || length > 254)
+        return 0;
+    return buf.size() >= 6 + length ? 6 + length : -1;
+}
+
+bool TVexModbus::needsSync(const RequestContext& rc)
+{
+    LateAnswers& l = m_late[rc.address];
+    if (l.pending == 0 || l.request == rc.adu)
+        return false;
+    // A line that has stayed silent this long since carries no late answer of it any more: a
+    // starter that does not answer the echo request at all cannot stay shut out for good.
+    const qint64 horizon = std::max<qint64>(kSilenceSettlesMs, 10LL * rc.settings.Timeout.Response);
+    if (clock().nowMs() - std::max(l.unansweredAt, m_lastByteAt) >= horizon) {
+        l.request.clear();
+        l.pending = 0;
+        return false;
+    }
+    return true;
+}
+
+void TVexModbus::prepareLine(const RequestContext& rc)
+{
+    Transport& t = *m_transport;
+    const bool serial = isSerialMedium(rc.settings.Medium);
+    if (rc.lateAware && AnswersOutstanding()) {
+        // A late answer may be on the line right now: let it end rather than cut it in two, so
+        // that the next answer starts on a frame, and count it off.
+        WaitClock& c = clock();
+        t.waitForBytes(t.bytesWaiting() + 1, 0);
+        if (t.bytesWaiting() > 0) {
+            const int quiet = std::max(kQuietMinMs, lineMs(4));
+            const qint64 limit = c.nowMs() + rc.settings.Timeout.Response + lineMs(kSerialReceiveBufferSize);
+            QByteArray got;
+            qint64 last = c.nowMs();
+            while (c.nowMs() - last < quiet && c.nowMs() < limit && got.size() < 4 * kSerialReceiveBufferSize) {
+                const qint64 waiting = t.bytesWaiting();
+                if (waiting > 0) {
+                    got += t.read(std::min<qint64>(waiting, 4 * kSerialReceiveBufferSize - got.size()));
+                    last = m_lastByteAt = c.nowMs();
+                    continue;
+                }
+                const qint64 left = quiet - (c.nowMs() - last);
+                if (t.waitForBytes(1, static_cast<int>(std::max<qint64>(1, left))) == Transport::WaitResult::Failed)
+                    break;
+            }
+            modbusTrace(QStringLiteral("--- %1 bytes arrived after their request: put aside").arg(got.size()), rc.trace);
+            std::vector<std::pair<int, bool>> owners;
+            while (!got.isEmpty()) {
+                const auto late = lateCandidates({}, {}, owners);
+                const FrameMatchResult m = matchAnswerFrame(rc.settings.Medium, rc.invertCheck, got, late);
+                if (m.match == FrameMatch::Matched) {
+                    lateAnswerArrived(owners[static_cast<std::size_t>(m.candidate)].first,
+                                      owners[static_cast<std::size_t>(m.candidate)].second);
+                    got.remove(0, m.length);
+                } else if (m.match == FrameMatch::NoMatch) {
+                    got.remove(0, 1);
+                } else {
+                    break;
+                }
+            }
+        }
+    }
+    // Whatever is still pending from an earlier exchange is not this request's answer.
+    const qint64 stale = t.bytesWaiting();
+    if (stale > 0 && !serial)
+        modbusTrace(QStringLiteral("--- Discarded %1 stale bytes").arg(stale), rc.trace);
+    t.clearInput();
+}
+
+TVexModbus::Exchange TVexModbus::exchange(const RequestContext& rc, const QByteArray& adu, const ExpectedAnswer& expected)
+{
+    Exchange x;
+    Transport& t = *m_transport;
+    const TVexModbus_Medium medium = rc.settings.Medium;
+    const bool serial = isSerialMedium(medium);
+    const CancelFlag* cancel = rc.cancel();
+
+    // A connection the peer has closed (a gateway's idle time-out, a restarted starter) is made
+    // again before sending rather than failing the attempt.
+    if (!serial && !t.isConnected()) {
+        modbusTrace(QStringLiteral("--- Connection lost: connecting again"), rc.trace);
+        if (!t.reconnect())
+            return x;
+    }
+    prepareLine(rc);
+    if (!t.write(adu)) {
+        if (!serial)
+            t.reconnect(); // a failure here is found again by the next send
+        return x;
+    }
+    x.sent = true;
+    if (m_evtSend)
+        m_evtSend(adu);
+
+    // Receive: until the answer is complete or its time has passed. The time-out is the node's
+    // time to answer, counted to the first byte of the answer; on a serial line the answer then
+    // takes its time on the wire.
+    WaitClock& c = clock();
+    const int awaited = awaitedResponseBytes(medium, expected.dataLength);
+    const int echo = (serial && rc.settings.SerialEcho) ? static_cast<int>(adu.size()) : 0;
+    const int timeout = rc.settings.Timeout.Response;
+    const int lineAllowance = static_cast<int>(lineMs(awaited) * kLineGapFactor) + kLineMarginMs;
+    std::vector<std::pair<int, bool>> owners;
+    std::vector<ExpectedAnswer> late = rc.lateAware ? lateCandidates(expected, adu, owners) : std::vector<ExpectedAnswer>{};
+    int longestLate = 0;
+    for (const ExpectedAnswer& l : late)
+        longestLate = std::max(longestLate, awaitedResponseBytes(medium, l.dataLength) + 1);
+    const bool lateTransactions = medium == vmmModbusTcp && !m_lateTransactions.empty();
+    if (lateTransactions)
+        longestLate = 260; // the longest Modbus TCP frame
+    // Serial: the receive buffer; TCP: the longest frame that can come, so a peer that sends more
+    // leaves the surplus in the socket, where it is found below.
+    const qsizetype cap = serial ? kSerialReceiveBufferSize : std::max(awaited, longestLate) + 2;
+    qint64 deadline = c.nowMs() + timeout;
+    qint64 lastPump = c.nowMs();
+    bool answerBegun = false;
+    int echoLeft = echo;
+    QByteArray buf; // after the echo and the late answers
+    qsizetype needed = awaited;
+    for (;;) {
+        const qint64 waiting = t.bytesWaiting();
+        if (waiting > 0 && buf.size() < cap) {
+            QByteArray in = t.read(std::min<qint64>(waiting, cap - buf.size() + echoLeft));
+            if (!in.isEmpty())
+                m_lastByteAt = c.nowMs();
+            const qsizetype e = std::min<qsizetype>(echoLeft, in.size());
+            x.echoBytes += static_cast<int>(e);
+            echoLeft -= static_cast<int>(e);
+            buf += in.mid(e);
+        }
+        if (!answerBegun && !buf.isEmpty()) {
+            answerBegun = true;
+            if (serial)
+                deadline = std::max(deadline, c.nowMs() + lineAllowance);
+        }
+        // Answers to earlier requests that come first are put aside; ours follows them.
+        bool lateIncomplete = false;
+        while (!late.empty() && !buf.isEmpty()
+               && matchAnswerFrame(medium, rc.invertCheck, buf, {expected}).match != FrameMatch::Matched) {
+            const FrameMatchResult m = matchAnswerFrame(medium, rc.invertCheck, buf, late);
+            if (m.match == FrameMatch::Incomplete)
+                lateIncomplete = true;
+            if (m.match != FrameMatch::Matched)
+                break;
+            const auto [node, sync] = owners[static_cast<std::size_t>(m.candidate)];
+            modbusTrace(QStringLiteral("--- Late answer from node %1 put aside").arg(node), rc.trace);
+            if (m_evtReceive)
+                m_evtReceive(buf.first(m.length));
+            lateAnswerArrived(node, sync);
+            buf.remove(0, m.length);
+            late = lateCandidates(expected, adu, owners);
+            answerBegun = !buf.isEmpty();
+            deadline = c.nowMs() + (answerBegun && serial ? lineAllowance : timeout);
+        }
+        while (lateTransactions && !buf.isEmpty()) {
+            const int length = lateTransactionFrame(buf, adu);
+            if (length < 0)
+                lateIncomplete = true;
+            if (length <= 0)
+                break;
+            const auto tid = static_cast<std::uint16_t>((static_cast<std::uint8_t>(buf[0]) << 8) | static_cast<std::uint8_t>(buf[1]));
+            modbusTrace(QStringLiteral("--- Late answer of transaction %1 put aside").arg(tid), rc.trace);
+            if (m_evtReceive)
+                m_evtReceive(buf.first(length));
+            std::erase(m_lateTransactions, tid);
+            buf.remove(0, length);
+            answerBegun = !buf.isEmpty();
+            deadline = c.nowMs() + timeout;
+        }
+        needed = buf.isEmpty() ? awaited : completeResponseLength(medium, expected.functionCode, buf, awaited);
+        if (!lateIncomplete && (buf.size() >= needed || buf.size() >= cap))
+            break;
+        qint64 now = c.nowMs();
+        if (now >= deadline)
+            break;
+        if (cancelled(cancel)) {
+            x.cancelled = true;
+            return x;
+        }
+        const qint64 slice = std::max<qint64>(1, std::min(deadline - now, kPumpIntervalMs - (now - lastPump)));
+        if (t.waitForBytes(t.bytesWaiting() + 1, static_cast<int>(slice)) == Transport::WaitResult::Failed) {
+            x.failed = true;
+            QByteArray in = t.read(std::max<qsizetype>(0, cap - buf.size() + echoLeft));
+            const qsizetype e = std::min<qsizetype>(echoLeft, in.size());
+            x.echoBytes += static_cast<int>(e);
+            buf += in.mid(e);
+            needed = buf.isEmpty() ? awaited : completeResponseLength(medium, expected.functionCode, buf, awaited);
+            break;
+        }
+        now = c.nowMs();
+        if (now - lastPump >= kPumpIntervalMs) {
+            pump();
+            lastPump = c.nowMs();
+        }
+    }
+    x.complete = buf.size() >= needed;
+    // Anything after the frame is not part of it (line noise, a second answer).
+    x.surplus = buf.size() > needed || (x.complete && t.bytesWaiting() > 0);
+    if (buf.size() > needed)
+        buf.truncate(needed);
+    x.frame = buf;
+    return x;
+}
+
+TVexModbus_CheckResponseError TVexModbus::judge(const RequestContext& rc, const QByteArray& adu, const Exchange& x,
+                                                int dataLength, QByteArray* data)
+{
+    const TVexModbus_Medium medium = rc.settings.Medium;
+    if (isSerialMedium(medium)) {
+        if (x.frame.isEmpty() && x.echoBytes == 0)
+            return vmeReceiveResponse_Transient;
+    } else {
+        if (x.failed && !x.complete) {
+            // The connection broke while we waited: nothing usable was received.
+            return vmeReceiveResponse_Transient;
+        }
+        if (x.surplus) {
+            // The peer sent more than one response: the stream is out of step. Start afresh.
+            modbusTrace(QStringLiteral("--- Response longer than expected: reconnecting"), rc.trace);
+            m_transport->reconnect();
+        }
+        // RTU frames over TCP have no header to fail on: a missing answer is a missing answer.
+        // (An empty Modbus TCP answer fails the transaction identifier check, which is transient.)
+        if (x.frame.isEmpty() && medium == vmmTcpIp)
+            return vmeReceiveResponse_Transient;
+    }
+    if (m_evtReceive)
+        m_evtReceive(x.frame);
+    return checkResponse(medium, rc.invertCheck, adu, x.frame, dataLength, data);
+}
+
+TVexModbus::AttemptResult TVexModbus::syncAttempt(const RequestContext& rc)
+{
+    AttemptResult out;
+    if (rc.syncsSent == 0)
+        rc.syncToken = ++m_wrdSyncToken;
+    const ModbusPdu pdu = diagnosticsReturnQueryDataPdu(rc.syncToken);
+    const AduBuildResult built =
+        buildRequestAdu(rc.settings.Medium, rc.invertCheck, 0, rc.address, pdu.functionCode, pdu.request);
+    if (built.error != vmeNone || built.adu.isEmpty()) {
+        out.result = built.error != vmeNone ? built.error : vmeSendRequest_Fatal;
+        return out;
+    }
+    modbusTrace(QStringLiteral("--- Answers of node %1 may still come: asking for an echo first").arg(rc.address), rc.trace);
+    ++rc.syncsSent;
+    const Exchange x = exchange(rc, built.adu, {rc.address, pdu.functionCode, pdu.dataLength, pdu.request});
+    LateAnswers& l = m_late[rc.address];
+    if (!x.sent) {
+        out.result = vmeSendRequest_Fatal;
+        return out;
+    }
+    if (x.cancelled || !x.complete)
+        ++l.syncs; // its answer may still come
+    if (x.cancelled) {
+        out.cancelled = true;
+        return out;
+    }
+    QByteArray data;
+    const TVexModbus_CheckResponseError r = judge(rc, built.adu, x, pdu.dataLength, &data);
+    const bool answered = (r == vmeNone && data == pdu.request) || isNodeException(r);
+    if (answered && (r == vmeNone || l.syncs == 0)) {
+        // Everything this node was asked before the echo has been answered or never will be.
+        l.request.clear();
+        l.pending = 0;
+        l.syncs = rc.syncsSent - 1;
+        return out;
+    }
+    if (r == vmeNone || answered) {
+        // The answer of an earlier echo (no token to tell by an exception): ours is still to come.
+        out.result = vmeReceiveResponse_Transient;
+        return out;
+    }
+    out.result = r;
+    return out;
+}
+
 TVexModbus::AttemptResult TVexModbus::attempt(const RequestContext& rc)
 {
     AttemptResult out;
@@ -203,111 +602,42 @@ TVexModbus::AttemptResult TVexModbus::attempt(const RequestContext& rc)
         out.cancelled = true;
         return out;
     }
-    const TVexModbus_Medium medium = rc.settings.Medium;
     if (!m_blnOpen || !m_transport || rc.adu.isEmpty()) {
         out.result = vmeSendRequest_Fatal;
         return out;
     }
-    Transport& t = *m_transport;
-    const bool serial = isSerialMedium(medium);
-
-    // A connection the peer has closed (a gateway's idle time-out, a restarted starter) is made
-    // again before sending rather than failing the attempt.
-    if (!serial && !t.isConnected()) {
-        modbusTrace(QStringLiteral("--- Connection lost: connecting again"), rc.trace);
-        if (!t.reconnect()) {
-            out.result = vmeSendRequest_Fatal;
-            return out;
-        }
-    }
-    // Send. Whatever is still pending from an earlier exchange is not this request's answer.
-    const qint64 stale = t.bytesWaiting();
-    if (stale > 0 && !serial)
-        modbusTrace(QStringLiteral("--- Discarded %1 stale bytes").arg(stale), rc.trace);
-    t.clearInput();
-    if (!t.write(rc.adu)) {
-        if (!serial)
-            t.reconnect(); // a failure here is found again by the next send
-        out.result = vmeSendRequest_Fatal;
-        return out;
-    }
-    if (m_evtSend)
-        m_evtSend(rc.adu);
-
-    // Receive: until the response is complete or the time-out has passed.
-    WaitClock& c = clock();
-    const int awaited = awaitedResponseBytes(medium, rc.dataLength);
-    const int echo = (serial && rc.settings.SerialEcho) ? static_cast<int>(rc.adu.size()) : 0;
-    // Serial: the receive buffer; TCP: the longest frame that can answer this request, so a peer
-    // that sends more leaves the surplus in the socket, where it is found below.
-    const qsizetype cap = serial ? kSerialReceiveBufferSize : echo + awaited + 2;
-    const qint64 deadline = c.nowMs() + rc.settings.Timeout.Response;
-    qint64 lastPump = c.nowMs();
-    QByteArray buf;
-    qsizetype needed = echo + awaited;
-    bool failed = false;
-    for (;;) {
-        const qint64 waiting = t.bytesWaiting();
-        if (waiting > 0 && buf.size() < cap)
-            buf += t.read(std::min<qint64>(waiting, cap - buf.size()));
-        needed = buf.size() > echo
-            ? echo + completeResponseLength(medium, rc.functionCode, buf.mid(echo), awaited)
-            : echo + awaited;
-        if (buf.size() >= needed || buf.size() >= cap)
-            break;
-        qint64 now = c.nowMs();
-        if (now >= deadline)
-            break;
+    if (rc.lateAware && needsSync(rc)) {
+        const AttemptResult s = syncAttempt(rc);
+        if (s.cancelled || s.result != vmeNone)
+            return s;
+        // The request has its pause before it as every request has.
+        CancellableWait(rc.settings.Delay.BetweenCommands, cancel);
         if (cancelled(cancel)) {
             out.cancelled = true;
             return out;
         }
-        const qint64 slice = std::max<qint64>(1, std::min(deadline - now, kPumpIntervalMs - (now - lastPump)));
-        if (t.waitForBytes(t.bytesWaiting() + 1, static_cast<int>(slice)) == Transport::WaitResult::Failed) {
-            failed = true;
-            buf += t.read(std::max<qsizetype>(0, cap - buf.size()));
-            break;
-        }
-        now = c.nowMs();
-        if (now - lastPump >= kPumpIntervalMs) {
-            pump();
-            lastPump = c.nowMs();
-        }
     }
-    const bool complete = buf.size() >= needed;
-    // Anything after the frame is not part of it (line noise, a second answer).
-    const bool surplus = buf.size() > needed || (complete && t.bytesWaiting() > 0);
-    if (buf.size() > needed)
-        buf.truncate(needed);
-
-    if (serial) {
-        if (buf.isEmpty()) {
-            out.result = vmeReceiveResponse_Transient;
-            return out;
-        }
-        buf.remove(0, std::min<qsizetype>(echo, buf.size()));
-    } else {
-        if (failed && !complete) {
-            // The connection broke while we waited: nothing usable was received.
-            out.result = vmeReceiveResponse_Transient;
-            return out;
-        }
-        if (surplus) {
-            // The peer sent more than one response: the stream is out of step. Start afresh.
-            modbusTrace(QStringLiteral("--- Response longer than expected: reconnecting"), rc.trace);
-            t.reconnect();
-        }
-        // RTU frames over TCP have no header to fail on: a missing answer is a missing answer.
-        // (An empty Modbus TCP answer fails the transaction identifier check, which is transient.)
-        if (buf.isEmpty() && medium == vmmTcpIp) {
-            out.result = vmeReceiveResponse_Transient;
-            return out;
-        }
+    const Exchange x = exchange(rc, rc.adu, rc.expected);
+    if (!x.sent) {
+        out.result = vmeSendRequest_Fatal;
+        return out;
     }
-
-    if (m_evtReceive)
-        m_evtReceive(buf);
-    out.result = checkResponse(medium, rc.invertCheck, rc.adu, buf, rc.dataLength, &out.data);
+    if (rc.lateAware && (x.cancelled || !x.complete))
+        noteUnanswered(rc);
+    if (rc.settings.Medium == vmmModbusTcp && (x.cancelled || !x.complete) && rc.adu.size() >= 2) {
+        // Its answer may still come: it is known by its transaction, which the next requests do
+        // not share.
+        const auto tid = static_cast<std::uint16_t>((static_cast<std::uint8_t>(rc.adu[0]) << 8) | static_cast<std::uint8_t>(rc.adu[1]));
+        if (std::find(m_lateTransactions.begin(), m_lateTransactions.end(), tid) == m_lateTransactions.end())
+            m_lateTransactions.push_back(tid);
+        while (m_lateTransactions.size() > 64)
+            m_lateTransactions.pop_front();
+    }
+    if (x.cancelled) {
+        out.cancelled = true;
+        return out;
+    }
+    out.result = judge(rc, rc.adu, x, rc.dataLength, &out.data);
     return out;
 }
 
@@ -362,6 +692,13 @@ bool TVexModbus::decide(const RequestContext& rc, TVexModbus_CheckResponseError 
 
 // ---- typed operations --------------------------------------------------------------------------
 
+// The answer passed the checks but does not fit the request: no error event, the caller says why.
+void TVexModbus::invalidResponse(TVexModbus_RequestSettings* rs, const QString& why)
+{
+    rs->InvalidResponse = why;
+    modbusTrace(QStringLiteral("+++ Invalid response: ") + why, m_vmsSettings.Debugging || rs->Debugging);
+}
+
 bool TVexModbus::ReadHoldingRegister(std::uint8_t deviceAddress, std::uint16_t registerAddress, std::uint16_t& value,
                                      TVexModbus_RequestSettings* rs)
 {
@@ -381,10 +718,18 @@ bool TVexModbus::ReadHoldingRegisters(std::uint8_t deviceAddress, std::uint16_t 
     const auto pdu = readHoldingRegistersPdu(firstRegister, count);
     if (!pdu)
         return false;
+    TVexModbus_RequestSettings local;
+    if (!rs)
+        rs = &local;
     QByteArray data;
     if (HandleRequest(deviceAddress, pdu->functionCode, pdu->request, pdu->dataLength, data, rs) != vmeNone)
         return false;
-    return takeHoldingRegisters(data, count, values);
+    if (data.isEmpty()) // cancelled
+        return false;
+    if (takeHoldingRegisters(data, count, values))
+        return true;
+    invalidResponse(rs, holdingRegistersProblem(data, count));
+    return false;
 }
 
 bool TVexModbus::WriteMultipleRegisters(std::uint8_t deviceAddress, std::uint16_t registerAddress, std::uint16_t value,
@@ -399,18 +744,34 @@ bool TVexModbus::WriteMultipleRegisters(std::uint8_t deviceAddress, std::uint16_
     const auto pdu = writeMultipleRegistersPdu(firstRegister, values);
     if (!pdu)
         return false;
+    TVexModbus_RequestSettings local;
+    if (!rs)
+        rs = &local;
     QByteArray data;
     if (HandleRequest(deviceAddress, pdu->functionCode, pdu->request, pdu->dataLength, data, rs) != vmeNone)
         return false;
-    return writeMultipleRegistersAccepted(*pdu, data);
+    if (data.isEmpty()) // cancelled
+        return false;
+    if (writeMultipleRegistersAccepted(*pdu, data))
+        return true;
+    invalidResponse(rs, writeMultipleRegistersProblem(*pdu, data));
+    return false;
 }
 
 bool TVexModbus::sendEchoed(const ModbusPdu& pdu, std::uint8_t deviceAddress, TVexModbus_RequestSettings* rs)
 {
+    TVexModbus_RequestSettings local;
+    if (!rs)
+        rs = &local;
     QByteArray data;
     if (HandleRequest(deviceAddress, pdu.functionCode, pdu.request, pdu.dataLength, data, rs) != vmeNone)
         return false;
-    return echoAccepted(pdu, data);
+    if (data.isEmpty()) // cancelled
+        return false;
+    if (echoAccepted(pdu, data))
+        return true;
+    invalidResponse(rs, echoProblem(pdu, data));
+    return false;
 }
 
 bool TVexModbus::WriteSingleRegister(std::uint8_t deviceAddress, std::uint16_t registerAddress, std::uint16_t value,

@@ -9,7 +9,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <atomic>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -103,6 +105,10 @@ public:
     // and processes events once more at the end.
     void CancellableWait(int ms, const CancelFlag* cancel);
 
+    // Nodes whose answers may still arrive after their requests timed out (RTU, ASCII and RTU over
+    // TCP, whose answers do not name their request).
+    bool AnswersOutstanding() const;
+
 private:
     struct AttemptResult {
         TVexModbus_CheckResponseError result = vmeNone;
@@ -110,8 +116,44 @@ private:
         bool cancelled = false;
     };
     struct RequestContext;
+    // What one send and receive brought.
+    struct Exchange {
+        bool sent = false;
+        bool cancelled = false;
+        bool failed = false;   // the connection broke while waiting
+        bool complete = false; // a whole frame (sound or not) arrived
+        bool surplus = false;  // bytes after it
+        int echoBytes = 0;     // of the line's echo of the request
+        QByteArray frame;      // echo and late answers removed
+    };
+    // Per node: answers that may still arrive. `request` went unanswered `pending` times; `syncs`
+    // is the number of sync requests not yet answered.
+    struct LateAnswers {
+        QByteArray request;
+        std::uint8_t functionCode = 0;
+        int dataLength = 0;
+        int pending = 0;
+        int syncs = 0;
+        qint64 unansweredAt = 0; // when it last went unanswered
+        bool any() const { return pending > 0 || syncs > 0; }
+    };
 
     AttemptResult attempt(const RequestContext& rc);
+    AttemptResult syncAttempt(const RequestContext& rc);
+    Exchange exchange(const RequestContext& rc, const QByteArray& adu, const ExpectedAnswer& expected);
+    void prepareLine(const RequestContext& rc);
+    TVexModbus_CheckResponseError judge(const RequestContext& rc, const QByteArray& adu, const Exchange& x,
+                                        int dataLength, QByteArray* data);
+    std::vector<ExpectedAnswer> lateCandidates(const ExpectedAnswer& current, const QByteArray& currentAdu,
+                                               std::vector<std::pair<int, bool>>& owners) const;
+    void lateAnswerArrived(int node, bool sync);
+    // A whole Modbus TCP answer of an earlier transaction at the start of buf: its length, 0 when
+    // there is none, -1 when one has begun.
+    int lateTransactionFrame(const QByteArray& buf, const QByteArray& adu) const;
+    void noteUnanswered(const RequestContext& rc);
+    bool needsSync(const RequestContext& rc);
+    int lineMs(int bytes) const;
+    void invalidResponse(TVexModbus_RequestSettings* rs, const QString& why);
     bool decide(const RequestContext& rc, TVexModbus_CheckResponseError result, int& counter);
     TVexModbus_ErrorEventAction ask(const RequestContext& rc, TVexModbus_CheckResponseError result);
     bool sendEchoed(const ModbusPdu& pdu, std::uint8_t deviceAddress, TVexModbus_RequestSettings* rs);
@@ -133,6 +175,11 @@ private:
     WaitClock* m_clock = nullptr;
     QString m_strOpenError;
     QString m_strOpenWarning;
+    std::array<LateAnswers, 256> m_late{};
+    // Modbus TCP requests that went unanswered: their answers are known by the transaction.
+    std::deque<std::uint16_t> m_lateTransactions;
+    qint64 m_lastByteAt = 0; // when the port last brought a byte
+    std::uint16_t m_wrdSyncToken = 0;
 };
 
 } // namespace zrv

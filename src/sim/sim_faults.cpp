@@ -39,6 +39,7 @@ constexpr KindName kKinds[] = {
     {"drop", FaultKind::Drop, KindName::None},
     {"drop-after", FaultKind::DropAfter, KindName::Required},
     {"echo", FaultKind::Echo, KindName::None},
+    {"wrong-echo", FaultKind::WrongEcho, KindName::None},
 };
 
 std::optional<int> number(const QString& s, int low, int high)
@@ -295,6 +296,9 @@ FaultPlan FaultEngine::plan(const RequestInfo& request)
         case FaultKind::Echo:
             p.echo = true;
             break;
+        case FaultKind::WrongEcho:
+            p.wrongEcho = true;
+            break;
         case FaultKind::DropAfter:
             break;
         }
@@ -338,6 +342,8 @@ QString faultHelpText()
         "  drop-after=N      TCP: close the connection after its N-th request (node=, medium= only)\n"
         "  echo              serial: the line echoes each request before the answer (without\n"
         "                    conditions also bytes that form no request)\n"
+        "  wrong-echo        a sound frame that does not fit the request: a read's byte count 2 too\n"
+        "                    low, a write's first register + 1, the last byte of an echo changed\n"
         "Conditions (all must hold; several node= or reg= are alternatives):\n"
         "  node=N|A-B  reg=N|A-B (the request touches it)  fc=N  medium=tcp|rtu-tcp|serial\n"
         "  after=N (skip the first N matching requests)  count=N (then only N of them)\n"

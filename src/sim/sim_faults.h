@@ -28,6 +28,7 @@ enum class FaultKind {
     Drop,
     DropAfter,
     Echo,
+    WrongEcho,
 };
 
 struct FaultSpec {
@@ -70,6 +71,7 @@ struct FaultPlan {
     bool shortAnswer = false;
     bool drop = false;
     bool echo = false;
+    bool wrongEcho = false;
     int exception = 0;
     int delayMs = 0;
     int splitMs = -1;

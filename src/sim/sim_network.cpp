@@ -48,6 +48,22 @@ const SimulatedStarter* SimNetwork::node(std::uint8_t address) const
     return it == m_nodes.end() ? nullptr : it->second.get();
 }
 
+// The answer with its frame intact but its content not fitting the request.
+static QByteArray mismatchedAnswer(QByteArray pdu)
+{
+    if (pdu.size() < 2 || (static_cast<std::uint8_t>(pdu[0]) & 0x80) != 0)
+        return pdu; // exception answers stay as they are
+    switch (static_cast<std::uint8_t>(pdu[0])) {
+    case 3: pdu[1] = static_cast<char>(static_cast<std::uint8_t>(pdu[1]) - 2); break; // the byte count
+    case 16:
+        if (pdu.size() >= 3)
+            pdu[2] = static_cast<char>(static_cast<std::uint8_t>(pdu[2]) + 1); // the first register
+        break;
+    default: pdu[pdu.size() - 1] = static_cast<char>(pdu[pdu.size() - 1] ^ 0x01); break; // the echo
+    }
+    return pdu;
+}
+
 Reply SimNetwork::handle(Medium medium, std::uint8_t address, const QByteArray& pdu, const QString& peer)
 {
     const qint64 now = nowMs();
@@ -80,6 +96,8 @@ Reply SimNetwork::handle(Medium medium, std::uint8_t address, const QByteArray& 
         return r;
     r.pdu = it->second->handle(pdu, now);
     r.silent = r.pdu.isEmpty();
+    if (r.faults.wrongEcho)
+        r.pdu = mismatchedAnswer(r.pdu);
     if (m_trace && !r.silent)
         log(QStringLiteral("%1 %2 answer of %3: %4").arg(mediumName(medium), peer).arg(address).arg(QString::fromLatin1(r.pdu.toHex(' '))));
     return r;

@@ -760,3 +760,33 @@ TEST(ProgramStart, TheSimulatorStartsOnlyWithItsOption)
         EXPECT_EQ(err.contains(QStringLiteral("simulator listening")), asked) << err.toStdString();
     }
 }
+
+TEST_F(LinkWindows, AWriteThatStopsSaysWhyAndWhatTheStarterHoldsUncommitted)
+{
+    // A starter that confirms the ninth block write for the wrong register.
+    Sim faulty;
+    ASSERT_TRUE(faulty.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--fault"),
+                              QStringLiteral("wrong-echo@fc=16,after=8")}))
+        << qPrintable(faulty.error());
+    start();
+    setProgramSetting(QStringLiteral("L12"), false);
+    project->flags.ShowScanResults = false;
+    project->selectFirmware(13);
+    openFast(faulty.port(QStringLiteral("tcp")), 4);
+    ASSERT_TRUE(project->state.Online);
+
+    prompter.answer(mbYes); // "Overwrite ZRV settings?"
+    prompter.answer(mbOk);
+    prompter.answer(mbOk);
+    window->runCommand(Cmd::Write);
+    const QStringList texts = prompter.texts();
+    ASSERT_EQ(texts.size(), 3) << qPrintable(texts.join(u'|'));
+    EXPECT_EQ(texts[0], cmdmsg::OverwriteQuestion);
+    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Invalid response from the ZRV while writing registers "))) << qPrintable(texts[1]);
+    EXPECT_TRUE(texts[2].startsWith(QStringLiteral("The transfer stopped after "))) << qPrintable(texts[2]);
+    EXPECT_TRUE(texts[2].contains(QStringLiteral("uncommitted changes")));
+    EXPECT_EQ(prompter.messages[2].kind, MsgKind::Warning);
+    EXPECT_FALSE(prompter.unexpected());
+    EXPECT_FALSE(wiring->transferWindow()->isVisible());
+    EXPECT_GT(faulty.counters(247).value(QStringLiteral("writes")).toInt(), 8);
+}

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QApplication>
 #include <QDir>
 #include <QProcess>
 #include <QHeaderView>
@@ -414,6 +415,22 @@ TEST_F(OverviewWindow, ReportPanelExportsAndMailsTheOverview)
     ASSERT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->currentPage(), ReportPanel::ExportPage);
     const int exportHeight = panel->height();
+
+    // "Parameter Report" opens the preview of the same report.
+    QString previewTitle;
+    QTimer::singleShot(300, [&] {
+        QWidget* preview = QApplication::activeModalWidget();
+        ASSERT_NE(preview, nullptr);
+        previewTitle = preview->windowTitle();
+        const QString folder = qEnvironmentVariable("ZRV_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            preview->grab().save(QDir(folder).filePath("report_preview.png"));
+        preview->close();
+    });
+    window->runCommand(Cmd::ParameterReport);
+    EXPECT_FALSE(previewTitle.isEmpty());
+    EXPECT_EQ(panel->currentPage(), ReportPanel::OverviewPage);
+    window->runCommand(Cmd::Export);
 
     const QString pdf = dir.filePath("plant.pdf");
     prompter.answerSave(pdf);

@@ -981,3 +981,37 @@ TEST_F(ShellFixture, SearchDialogFiltersTheOverview)
     EXPECT_EQ(wiring->lastSearchText(), "current");
     EXPECT_EQ(view->logic().searchText(), "current");
 }
+
+// "Report Information": editable with Accept and Cancel, read-only with Close only.
+TEST(ReportInformation, EditAndReadOnlyForms)
+{
+    TUserInformation2 d;
+    QStringList lines{"Pump 3", "Night shift"};
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(d.acceptButton()->isVisible());
+        EXPECT_TRUE(d.cancelButton()->isVisible());
+        EXPECT_FALSE(d.closeButton()->isVisible());
+        EXPECT_EQ(d.windowTitle(), "Report Information");
+        d.informationMemo()->setPlainText("Pump 3\nafter the bearing change");
+        d.acceptButton()->click();
+    });
+    EXPECT_TRUE(d.execute(&lines, false));
+    EXPECT_EQ(lines, (QStringList{"Pump 3", "after the bearing change"}));
+
+    QTimer::singleShot(0, [&] {
+        d.informationMemo()->setPlainText("thrown away");
+        d.cancelButton()->click();
+    });
+    EXPECT_FALSE(d.execute(&lines, false));
+    EXPECT_TRUE(d.cancelled());
+    EXPECT_EQ(lines.last(), "after the bearing change");
+
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(d.informationMemo()->isReadOnly());
+        EXPECT_FALSE(d.acceptButton()->isVisible());
+        EXPECT_TRUE(d.closeButton()->isVisible());
+        d.closeButton()->click();
+    });
+    EXPECT_TRUE(d.execute(&lines, true));
+    EXPECT_FALSE(d.cancelled());
+}

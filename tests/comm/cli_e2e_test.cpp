@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <sys/types.h>
 
 using namespace zrv;
 using namespace zrv::linktest;
@@ -325,7 +326,120 @@ TEST_P(CliEndToEnd, ADroppedLinkEndsTheReadWithoutAFile)
     EXPECT_FALSE(QFileInfo::exists(path("cut.ZRVS")));
 }
 
+// Every parameter of a file read from the starter holds the firmware's default.
+void expectDefaults(const QString& file)
+{
+    LoadedFile loaded(file);
+    ASSERT_TRUE(loaded.ok);
+    LinkRig defaults;
+    defaults.selectFirmwareRow(13);
+    const ParameterTable& got = loaded.rig.project.parameters;
+    const ParameterTable& want = defaults.project.parameters;
+    for (int n : defaults.transfer.ReadList())
+        ASSERT_EQ(got.ToRegister(n, 0), want.ToRegister(n, DefaultColumn)) << want.row(n)->Title.toStdString();
+}
+
+TEST_P(CliEndToEnd, ALateAnswerIsNeverTakenForAnotherBlock)
+{
+    // The block with register 1637 is answered after the time-out and again after its retry; the
+    // next block has the same length.
+    startSim({QStringLiteral("--fault"), QStringLiteral("slow=1100@reg=1637")});
+    const CliResult r = cli({QStringLiteral("read"), QStringLiteral("--out"), path("late")},
+                            {QStringLiteral("--timeout"), QStringLiteral("300"), QStringLiteral("--delay"), QStringLiteral("50")});
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    expectDefaults(path("late.ZRVS"));
+}
+
+TEST_P(CliEndToEnd, ASlowNodeDoesNotHideTheNodeAfterIt)
+{
+    // Node 5 answers after the time-out; its late answer comes while node 6 is asked.
+    startSim({QStringLiteral("--nodes"), QStringLiteral("5,6"), QStringLiteral("--fault"), QStringLiteral("slow=150@node=5")});
+    const CliResult r = cli({QStringLiteral("scan"), QStringLiteral("--max"), QStringLiteral("6")},
+                            {QStringLiteral("--delay"), QStringLiteral("1"), QStringLiteral("--timeout"),
+                             QStringLiteral("100"), QStringLiteral("--retry-pause"), QStringLiteral("10"),
+                             QStringLiteral("--attempts"), QStringLiteral("2")});
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.out.contains(QLatin1String("Node 006: Firmware: 7.46\n"))) << qPrintable(r.out + r.err);
+    EXPECT_FALSE(r.err.contains(QLatin1String("communication error"))) << qPrintable(r.err);
+}
+
+TEST_P(CliEndToEnd, ATransferThatFailsSaysWhy)
+{
+    // The fourth block write after the ratings is confirmed for the wrong register.
+    startSim({QStringLiteral("--fault"), QStringLiteral("wrong-echo@fc=16,after=9")});
+    QStringList changed;
+    const QString file = changedFile(&changed);
+    CliResult r = cli({QStringLiteral("write"), QStringLiteral("--in"), file, QStringLiteral("--yes")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QRegularExpression(QStringLiteral(
+        "warning: Invalid response from the ZRV while writing registers \\d+ to \\d+: the answer confirms \\d+ "
+        "registers from \\d+ instead of \\d+ from \\d+\\.\n"))))
+        << qPrintable(r.err);
+    EXPECT_TRUE(r.err.contains(QLatin1String("\nThe ZRV holds them as uncommitted changes, which are lost when it is "
+                                             "switched off.")))
+        << qPrintable(r.err);
+}
+
+TEST_P(CliEndToEnd, CtrlCStopsAWriteAndSaysWhatWasDone)
+{
+    startSim({QStringLiteral("--fault"), QStringLiteral("slow=300@fc=16")});
+    QStringList changed;
+    const QString file = changedFile(&changed);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZRV_SETTINGS_FILE"), settings);
+    p.setProcessEnvironment(env);
+    p.start(binDir() + QStringLiteral("/zrv-cli"),
+            {QStringLiteral("write"), QStringLiteral("--in"), file, QStringLiteral("--yes"), QStringLiteral("--link"), url,
+             QStringLiteral("--delay"), QStringLiteral("1"), QStringLiteral("--timeout"), QStringLiteral("1000")});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    // Into the blocks of the whole range (the ratings before it go one by one, 0 and 100 %).
+    const QRegularExpression inTheBlocks(QStringLiteral("Transferring data to the ZRV: [1-9]\\d %\n"));
+    QString err;
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && !err.contains(inTheBlocks) && p.state() == QProcess::Running) {
+        p.waitForReadyRead(20);
+        err += QString::fromUtf8(p.readAllStandardError());
+    }
+    ASSERT_TRUE(err.contains(inTheBlocks)) << qPrintable(err);
+    const int commitsBefore = sim.counters(247).value(QStringLiteral("commits")).toInt();
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    err += QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 130) << qPrintable(err);
+    EXPECT_TRUE(err.contains(QRegularExpression(QStringLiteral(
+        "zrv-cli write: interrupted by SIGINT \\(Ctrl-C\\); (\\d+) parameters written, (\\d+) of them committed to "
+        "non-volatile memory \\(the starter holds the other \\d+ uncommitted\\)\n"))))
+        << qPrintable(err);
+    EXPECT_TRUE(err.contains(QLatin1String("The ZRV holds them as uncommitted changes"))) << qPrintable(err);
+    EXPECT_FALSE(QString::fromUtf8(p.readAllStandardOutput()).contains(QLatin1String("Wrote")));
+    // Nothing more was sent after the request that was waiting: no commit of the whole range.
+    EXPECT_EQ(sim.counters(247).value(QStringLiteral("commits")).toInt(), commitsBefore);
+}
+
 INSTANTIATE_TEST_SUITE_P(Media, CliEndToEnd, ::testing::Values(Medium::Tcp, Medium::RtuTcp, Medium::Pty), mediumName);
+
+TEST(CliSerial, AFullReadAt4800BaudWorksWithTheDefaultTimes)
+{
+    // 123 registers take 575 ms on this line, more than the default response time-out of 500 ms.
+    if (!socatAvailable())
+        GTEST_SKIP() << "socat is not installed";
+    PtyPair pty;
+    ASSERT_TRUE(pty.start());
+    Sim sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--serial"), pty.simEnd(), QStringLiteral("--baud"), QStringLiteral("4800"),
+                           QStringLiteral("--check-word"), QStringLiteral("inverted")}))
+        << qPrintable(sim.error());
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("slow.ZRVS"));
+    const CliResult r = runCli({QStringLiteral("read"), QStringLiteral("--out"), out, QStringLiteral("--link"),
+                                QStringLiteral("serial:%1?baud=4800").arg(pty.programEnd())},
+                               dir.filePath(QStringLiteral("zrv.ini")), 120000);
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    EXPECT_FALSE(r.err.contains(QLatin1String("communication error"))) << qPrintable(r.err);
+    expectDefaults(out);
+}
 
 TEST(CliOptions, BadLinksAndOptionsAreRefusedWithAReason)
 {

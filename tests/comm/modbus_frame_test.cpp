@@ -185,6 +185,41 @@ TEST(ModbusFrame, CompleteLengthFollowsTheHeader)
     EXPECT_EQ(completeResponseLength(vmmModbusAscii, 3, QByteArray(":0183"), 19), 19);
 }
 
+TEST(ModbusFrame, AnswerFramesAreToldApartByNodeFunctionAndLength)
+{
+    // Node 1 reading 2 registers, node 5 reading 1, node 1's echo request with its token.
+    const std::vector<ExpectedAnswer> expected{{1, 3, 5, {}}, {5, 3, 3, {}}, {1, 8, 4, hex("00 00 00 07")}};
+    const QByteArray node1 = rtu(hex("01 03 04 00 01 00 02"));
+    const struct {
+        TVexModbus_Medium medium;
+        QByteArray bytes;
+        FrameMatch match;
+        int candidate;
+        int length;
+    } cases[] = {
+        {vmmModbusRtu, node1 + hex("05"), FrameMatch::Matched, 0, 9},
+        {vmmModbusRtu, node1.left(6), FrameMatch::Incomplete, -1, 0},
+        {vmmTcpIp, rtu(hex("05 03 02 00 09")), FrameMatch::Matched, 1, 7},
+        {vmmModbusRtu, rtu(hex("05 83 02")), FrameMatch::Matched, 1, 5},          // an exception answers too
+        {vmmModbusRtu, rtu(hex("01 08 00 00 00 07")), FrameMatch::Matched, 2, 8},
+        {vmmModbusRtu, rtu(hex("01 08 00 00 00 06")), FrameMatch::NoMatch, -1, 0}, // another token
+        {vmmModbusRtu, rtu(hex("01 03 06 00 01 00 02 00 03")), FrameMatch::NoMatch, -1, 0}, // another length
+        {vmmModbusRtu, rtu(hex("01 03 02 00 01")), FrameMatch::Incomplete, -1, 0}, // shorter: could still grow
+        {vmmModbusRtu, rtu(hex("07 03 04 00 01 00 02")), FrameMatch::NoMatch, -1, 0},
+        {vmmModbusRtu, hex("01 03 04 00 01 00 02 00 00"), FrameMatch::NoMatch, -1, 0}, // check word wrong
+        {vmmModbusAscii, asciiFrame(hex("05 03 02 00 09")) + "junk", FrameMatch::Matched, 1, 15},
+        {vmmModbusAscii, QByteArray(":0503020009"), FrameMatch::Incomplete, -1, 0},
+    };
+    for (const auto& c : cases) {
+        const FrameMatchResult r = matchAnswerFrame(c.medium, false, c.bytes, expected);
+        EXPECT_EQ(r.match, c.match) << c.bytes.toHex(' ').toStdString();
+        if (c.match == FrameMatch::Matched) {
+            EXPECT_EQ(r.candidate, c.candidate) << c.bytes.toHex(' ').toStdString();
+            EXPECT_EQ(r.length, c.length) << c.bytes.toHex(' ').toStdString();
+        }
+    }
+}
+
 TEST(ModbusFrame, RequestDataAndLimits)
 {
     EXPECT_FALSE(readHoldingRegistersPdu(1000, 0));

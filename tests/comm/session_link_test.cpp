@@ -131,3 +131,22 @@ TEST_F(SessionLinkTest, SavingEditedSessionFields)
 }
 
 } // namespace
+
+namespace {
+// Multi-drop chosen over the simulator's link stays chosen when the link is reopened from the
+// settings (a scan does that), although it never reaches the stored settings.
+TEST_F(SessionLinkTest, ChoicesOverTheSessionLinkSurviveAReload)
+{
+    link.setSessionLink(sim);
+    link.Load_Baud();
+    EXPECT_EQ(link.fields().tcpInterface, 4);
+    link.fields().tcpInterface = 14;
+    link.fields().address = QStringLiteral("5");
+    link.Save_Baud();
+    EXPECT_FALSE(CommunicationSettingsStored(file()));
+    link.Load_Baud();
+    EXPECT_TRUE(FieldsUseSessionLink(link.fields(), sim));
+    EXPECT_EQ(link.fields().tcpInterface, 14);
+    EXPECT_EQ(link.fields().address, "5");
+}
+} // namespace

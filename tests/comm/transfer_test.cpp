@@ -226,6 +226,99 @@ TEST(TransferFaults, AFailedCommitIsReported)
     EXPECT_EQ(counter(sim, 247, "commits"), 0);
 }
 
+// The block of a transfer list that holds its n-th block's first register, and the entries before it.
+TransferBlock nthBlock(const LinkRig& rig, const std::vector<int>& rows, std::size_t n)
+{
+    const auto blocks = ParameterTransfer::Blocks(rig.project.parameters, rows);
+    EXPECT_GT(blocks.size(), n);
+    return blocks[std::min(n, blocks.size() - 1)];
+}
+
+TEST(TransferFaults, AnAnswerThatDoesNotFitTheRequestIsNamed)
+{
+    // A read: the third block's answer counts too few bytes.
+    LinkRig probe;
+    probe.selectFirmwareRow(13);
+    const TransferBlock read = nthBlock(probe, probe.transfer.ReadList(), 2);
+    Sim sim;
+    ASSERT_TRUE(sim.start(kTcp + QStringList{QStringLiteral("--fault"),
+                                             QStringLiteral("wrong-echo@fc=3,reg=%1").arg(read.firstRegister)}))
+        << qPrintable(sim.error());
+    LinkRig rig;
+    rig.selectFirmwareRow(13);
+    ASSERT_TRUE(rig.openTcp(sim.port(QStringLiteral("tcp"))));
+    EXPECT_FALSE(rig.transfer.ReadAllParameters(0));
+    EXPECT_EQ(rig.prompter.texts(),
+              QStringList{QStringLiteral("Invalid response from the ZRV while reading registers %1 to %2: the answer "
+                                         "gives a byte count of %3 for %4 registers (%5 expected).")
+                              .arg(read.firstRegister)
+                              .arg(read.firstRegister + read.count - 1)
+                              .arg(2 * read.count - 2)
+                              .arg(read.count)
+                              .arg(2 * read.count)});
+    EXPECT_EQ(rig.prompter.messages[0].kind, MsgKind::Warning);
+    EXPECT_TRUE(rig.errors.shown.empty());
+    EXPECT_FALSE(rig.progress.visible);
+    EXPECT_EQ(rig.transfer.tally().done, read.first);
+}
+
+TEST(TransferFaults, AWriteThatStopsAfterSomeBlocksSaysTheyAreUncommitted)
+{
+    LinkRig probe;
+    probe.selectFirmwareRow(13);
+    const ParameterTable& pt = probe.project.parameters;
+    const TransferBlock third = nthBlock(probe, probe.transfer.WriteList(1, pt.count(), 0), 2);
+    Sim sim;
+    ASSERT_TRUE(sim.start(kTcp + QStringList{QStringLiteral("--fault"),
+                                             QStringLiteral("wrong-echo@fc=16,reg=%1").arg(third.firstRegister)}))
+        << qPrintable(sim.error());
+    LinkRig rig;
+    rig.selectFirmwareRow(13);
+    ASSERT_TRUE(rig.openTcp(sim.port(QStringLiteral("tcp"))));
+    EXPECT_FALSE(rig.transfer.WriteParameterRange(1, rig.project.parameters.count(), 0, true));
+    const QString uncommitted = QStringLiteral(
+        "The transfer stopped after %1 parameters were written to the ZRV, before they were committed to its "
+        "non-volatile memory.\rThe ZRV holds them as uncommitted changes, which are lost when it is switched off. "
+        "Write the parameters again to store them.").arg(third.first);
+    EXPECT_EQ(rig.prompter.texts(),
+              (QStringList{QStringLiteral("Invalid response from the ZRV while writing registers %1 to %2: the answer "
+                                          "confirms %3 registers from %4 instead of %3 from %1.")
+                               .arg(third.firstRegister)
+                               .arg(third.firstRegister + third.count - 1)
+                               .arg(third.count)
+                               .arg(third.firstRegister + 1),
+                           uncommitted}));
+    EXPECT_EQ(counter(sim, 247, "commits"), 0);
+    EXPECT_GT(counter(sim, 247, "writes"), 0);
+    EXPECT_FALSE(rig.progress.visible);
+}
+
+TEST(TransferFaults, AFailedAccessCodeIsNamedAndSentAgainByTheNextWrite)
+{
+    Sim sim;
+    // The first starter command (the access code) is answered with a wrong echo.
+    ASSERT_TRUE(sim.start(kTcp + QStringList{QStringLiteral("--fault"), QStringLiteral("wrong-echo@fc=5,count=1")}))
+        << qPrintable(sim.error());
+    LinkRig rig;
+    rig.selectFirmwareRow(13);
+    ASSERT_TRUE(rig.openTcp(sim.port(QStringLiteral("tcp"))));
+    const int row = numericRowWithRoom(rig);
+    EXPECT_FALSE(rig.transfer.WriteParameterRange(row, row, 0, true));
+    ASSERT_EQ(rig.prompter.texts().size(), 1);
+    EXPECT_TRUE(rig.prompter.texts()[0].startsWith(QStringLiteral(
+        "Unable to send the access code to the ZRV: it takes no parameter writes without it.\rInvalid response: the "
+        "answer does not repeat the request (01 00 ")))
+        << qPrintable(rig.prompter.texts()[0]);
+    EXPECT_FALSE(rig.link.AccessMarkSet(247));
+    EXPECT_EQ(counter(sim, 247, "writes"), 0);
+
+    rig.prompter.messages.clear();
+    EXPECT_TRUE(rig.transfer.WriteParameterRange(row, row, 0, true));
+    EXPECT_TRUE(rig.prompter.messages.empty());
+    EXPECT_EQ(counter(sim, 247, "access"), 2);
+    EXPECT_EQ(counter(sim, 247, "commits"), 1);
+}
+
 TEST(TransferFaults, ADroppedLinkIsReportedOnceAndTheProjectStaysAsItWas)
 {
     Sim sim;

@@ -513,6 +513,159 @@ TEST_F(ClientTest, EchoedWritesAndTheirSuccessConditions)
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(ClientTest, AnswersThatDoNotFitTheRequestSayWhy)
+{
+    open(vmmModbusRtu);
+    TVexModbus_RequestSettings rs;
+    std::vector<std::uint16_t> values(2, 7);
+    line.reply(rtu(hex("01 03 02 00 01 00 02"))); // a sound frame whose byte count is not 4
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values, &rs));
+    EXPECT_EQ(rs.InvalidResponse, QStringLiteral("the answer gives a byte count of 2 for 2 registers (4 expected)"));
+    EXPECT_EQ(values, (std::vector<std::uint16_t>{7, 7}));
+    line.reply(rtu(hex("01 10 03 E9 00 02")));
+    EXPECT_FALSE(client.WriteMultipleRegisters(1, 1000, std::vector<std::uint16_t>{1, 2}, &rs));
+    EXPECT_EQ(rs.InvalidResponse, QStringLiteral("the answer confirms 2 registers from 1001 instead of 2 from 1000"));
+    line.reply(rtu(hex("01 05 01 00 2B 00")));
+    EXPECT_FALSE(client.StarterCommand(1, kStarterCommandAccess, {0x2A}, &rs));
+    EXPECT_EQ(rs.InvalidResponse, QStringLiteral("the answer does not repeat the request (01 00 2B 00 instead of 01 00 2A 00)"));
+    // A sound answer clears it; so does a cancelled request, which is no invalid answer.
+    line.reply(readReply());
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values, &rs));
+    EXPECT_TRUE(rs.InvalidResponse.isEmpty());
+    EXPECT_TRUE(errors.empty());
+}
+
+// ---- answers that come after their request timed out --------------------------------------------
+
+QByteArray syncEcho(std::uint8_t node, std::uint16_t token)
+{
+    QByteArray b;
+    b.append(static_cast<char>(node)).append('\x08').append('\0').append('\0');
+    b.append(static_cast<char>(token >> 8)).append(static_cast<char>(token & 0xFF));
+    return rtu(b);
+}
+
+TEST_F(ClientTest, ALateAnswerIsNeverTakenForTheNextRequestOfTheSameNode)
+{
+    auto s = settingsFor(vmmModbusRtu);
+    s.MaxAttempts = 1;
+    open(s);
+    // Registers 1000..1001 get no answer in time; registers 1010..1011 come next, same length.
+    line.noReply();
+    std::vector<std::uint16_t> values(2, 0);
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(client.AnswersOutstanding());
+    // Before the next request of node 1 an echo request makes sure of the order: the late answer
+    // comes first and is put aside, then the echo, then the answer of 1010.
+    line.replySegments({{5, readReply()}, {20, syncEcho(1, 1)}});
+    line.reply(rtu(hex("01 03") + registerData({0x0101, 0x0202})));
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1010, values));
+    EXPECT_EQ(values, (std::vector<std::uint16_t>{0x0101, 0x0202}));
+    ASSERT_EQ(line.writes.size(), 3u);
+    EXPECT_EQ(line.writes[1], rtu(hex("01 08 00 00 00 01")));
+    EXPECT_FALSE(client.AnswersOutstanding());
+    EXPECT_EQ(errors.size(), 1u);
+
+    // The same request again needs no echo: its own late answers carry its own values.
+    line.noReply();
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1010, values));
+    line.reply(rtu(hex("01 03") + registerData({0x0303, 0x0404})));
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1010, values));
+    EXPECT_EQ(line.writes.size(), 5u);
+}
+
+TEST_F(ClientTest, ANodeThatIgnoresTheEchoRequestIsAskedAgainAfterALongSilence)
+{
+    auto s = settingsFor(vmmModbusRtu);
+    s.MaxAttempts = 1;
+    open(s);
+    std::vector<std::uint16_t> values(2, 0);
+    line.noReply();
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values));
+    line.noReply(); // the echo request: no answer, so no other request is sent
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1010, values));
+    ASSERT_EQ(line.writes.size(), 2u);
+    EXPECT_EQ(line.writes[1].at(1), '\x08');
+    // Seconds without a byte on the line: nothing late can come any more.
+    clock.now += 5000;
+    line.reply(rtu(hex("01 03") + registerData({0x0101, 0x0202})));
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1010, values));
+    ASSERT_EQ(line.writes.size(), 3u);
+    EXPECT_EQ(line.writes[2].at(1), '\x03');
+}
+
+TEST_F(ClientTest, ALateAnswerOfAnotherNodeIsPutAsideWhileTheNextNodeAnswers)
+{
+    auto s = settingsFor(vmmTcpIp);
+    s.MaxAttempts = 1;
+    open(s);
+    std::vector<std::uint16_t> values(2, 0);
+    TVexModbus_RequestSettings rs;
+    rs.Options = {vmoAutoIgnoreError};
+    line.noReply();
+    EXPECT_FALSE(client.ReadHoldingRegisters(5, 1000, values, &rs));
+    // Node 5 answers while node 6 is asked: not an answer from the wrong address.
+    line.replySegments({{30, rtu(hex("05 03") + registerData({5, 5}))}, {60, rtu(hex("06 03") + registerData({6, 6}))}});
+    EXPECT_TRUE(client.ReadHoldingRegisters(6, 1000, values, &rs));
+    EXPECT_EQ(values, (std::vector<std::uint16_t>{6, 6}));
+    EXPECT_EQ(line.reconnects, 0);
+    EXPECT_FALSE(client.AnswersOutstanding());
+    // Both frames in one piece: the first is put aside, the last is the answer.
+    line.noReply();
+    EXPECT_FALSE(client.ReadHoldingRegisters(5, 1000, values, &rs));
+    line.reply(rtu(hex("05 03") + registerData({5, 5})) + rtu(hex("06 03") + registerData({7, 7})));
+    EXPECT_TRUE(client.ReadHoldingRegisters(6, 1000, values, &rs));
+    EXPECT_EQ(values, (std::vector<std::uint16_t>{7, 7}));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ClientTest, ALateModbusTcpAnswerIsKnownByItsTransaction)
+{
+    auto s = settingsFor(vmmModbusTcp);
+    s.MaxAttempts = 1;
+    open(s);
+    std::vector<std::uint16_t> values(1, 0);
+    TVexModbus_RequestSettings rs;
+    rs.Options = {vmoAutoIgnoreError};
+    line.noReply();
+    EXPECT_FALSE(client.ReadHoldingRegisters(5, 1000, values, &rs));
+    line.replySegments({{30, mbap(0, 5, hex("03") + registerData({5}))}, {60, mbap(1, 6, hex("03") + registerData({6}))}});
+    EXPECT_TRUE(client.ReadHoldingRegisters(6, 1000, values, &rs));
+    EXPECT_EQ(values[0], 6);
+    EXPECT_FALSE(client.AnswersOutstanding());
+    // Another transaction that was never asked for is still an error.
+    line.reply(mbap(7, 6, hex("03") + registerData({6})));
+    EXPECT_FALSE(client.ReadHoldingRegisters(6, 1000, values, &rs));
+    EXPECT_EQ(rs.ResponseError, vmeTcp_TransactionIdentifier_Transient);
+}
+
+TEST_F(ClientTest, TheTimeoutCountsToTheFirstByteAndTheLineTimeFollows)
+{
+    // 123 registers at 4800 baud 8N1: 251 bytes, 523 ms on the line, more than the time-out.
+    auto s = settingsFor(vmmModbusRtu);
+    s.SerialBaud = 4800;
+    s.Timeout.Response = 500;
+    s.MaxAttempts = 1;
+    open(s);
+    std::vector<std::uint16_t> words(123, 1);
+    const QByteArray reply = rtu(hex("01 03") + registerData(words));
+    ASSERT_EQ(reply.size(), 251);
+    line.replySegments({{450, reply.left(1)}, {450 + 523, reply.mid(1)}});
+    std::vector<std::uint16_t> values(123, 0);
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values));
+    EXPECT_EQ(values, words);
+    EXPECT_EQ(clock.now, 50 + 450 + 523);
+    EXPECT_TRUE(errors.empty());
+
+    // No first byte within the time-out: no answer, whatever would follow.
+    line.replySegments({{510, reply}});
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error, vmeReceiveResponse_Transient);
+    EXPECT_EQ(errors[0].atMs - line.writeTimes[1], 500);
+}
+
 TEST_F(ClientTest, RequestFunctionCodeOverride)
 {
     open(vmmModbusRtu);

@@ -157,6 +157,19 @@ TEST(SimProcess, RtuOverTcpFrameFaults)
     EXPECT_EQ(sim.terminate(), 0);
 }
 
+TEST(SimProcess, WrongEchoKeepsTheFrameSoundButNotItsContent)
+{
+    SimProcess sim;
+    ASSERT_TRUE(sim.start(args(QStringLiteral("--rtu-tcp 127.0.0.1:0 --nodes 2 --fault wrong-echo"))))
+        << sim.error().toStdString();
+    const quint16 port = sim.port(QStringLiteral("rtu-tcp"));
+    // A read's byte count is 2 too low, the data and the length as they were.
+    EXPECT_EQ(tcpRaw(port, rtuFrame(2, readPdu(2100, 1)), 7), rtuFrame(2, QByteArray::fromHex("030002ea")));
+    // An echoed answer has its last byte changed.
+    EXPECT_EQ(tcpRaw(port, rtuFrame(2, QByteArray::fromHex("080000a537")), 8), rtuFrame(2, QByteArray::fromHex("080000a536")));
+    EXPECT_EQ(sim.terminate(), 0);
+}
+
 TEST(SimProcess, AccessCodeGatesWritesAndCountersAreReported)
 {
     SimProcess sim;

@@ -116,7 +116,8 @@ TEST(SimFaults, Syntax)
         {"bogus", false},                   {"exception", false},            {"exception=0", false},
         {"echo=1", false},                  {"noanswer@node=300", false},    {"noanswer@reg=20-10", false},
         {"noanswer@medium=radio", false},   {"noanswer@", false},            {"noanswer@speed=1", false},
-        {"drop-after=3@reg=1000", false},   {"slow=-1", false},
+        {"drop-after=3@reg=1000", false},   {"slow=-1", false},             {"wrong-echo@fc=16", true},
+        {"wrong-echo=1", false},
     };
     for (const Case& c : cases) {
         QString error;
