@@ -58,9 +58,7 @@ int runNew(CliContext& c)
     const bool withInfo = !info.projectName.isEmpty() || !info.userName.isEmpty() || !info.lines.isEmpty();
     commands.setProjectInfoMode(withInfo ? ProjectInfoMode::Include : ProjectInfoMode::Omit);
     if (!commands.SaveProjectAs()) {
-        if (prompter.refused())
-            c.err << "zrv-cli: nothing written: \"" << ConsolePrompter::consoleText(prompter.refusedText())
-                  << "\" was answered no (--yes answers yes)\n";
+        prompter.explainRefusal("nothing written");
         return 1;
     }
     c.out << project.state.ProjectFileName << "\n";

@@ -129,9 +129,7 @@ int runReport(CliContext& c)
     ParameterFileHooks hooks;
     ParameterFileCommands files(project, prompter, hooks);
     if (!files.OpenParameterFile(in, OpenOrigin::CommandLine)) {
-        if (prompter.refused())
-            c.err << "zrv-cli: not opened: \"" << ConsolePrompter::consoleText(prompter.refusedText())
-                  << "\" was answered no (--yes answers yes)\n";
+        prompter.explainRefusal("not opened");
         return 1;
     }
 
@@ -141,9 +139,7 @@ int runReport(CliContext& c)
     prompter.setSaveFileName(QDir::current().absoluteFilePath(out));
     const QStringList written = output.exportWithDialog(r, *format, kPrmReportName);
     if (written.isEmpty()) {
-        if (prompter.refused())
-            c.err << "zrv-cli: not written: \"" << ConsolePrompter::consoleText(prompter.refusedText())
-                  << "\" was answered no (--yes answers yes)\n";
+        prompter.explainRefusal("not written");
         return 1;
     }
     for (const QString& f : written)

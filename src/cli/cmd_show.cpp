@@ -30,9 +30,7 @@ int runShow(CliContext& c)
     ParameterFileHooks hooks;
     ParameterFileCommands commands(project, prompter, hooks);
     if (!commands.OpenParameterFile(path, OpenOrigin::CommandLine)) {
-        if (prompter.refused())
-            c.err << "zrv-cli: not opened: \"" << ConsolePrompter::consoleText(prompter.refusedText())
-                  << "\" was answered no (--yes answers yes)\n";
+        prompter.explainRefusal("not opened");
         return 1;
     }
 

@@ -2,6 +2,12 @@
 
 namespace zrv::cli {
 
+void ConsolePrompter::explainRefusal(const char* what) const
+{
+    if (refused())
+        m_err << "zrv-cli: " << what << ": \"" << consoleText(m_refused) << "\" was answered no (--yes answers yes)\n";
+}
+
 QString ConsolePrompter::consoleText(const QString& text)
 {
     QString t = text;

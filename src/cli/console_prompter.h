@@ -27,6 +27,10 @@ public:
     // Messages shown as errors.
     int errorCount() const { return m_errors; }
 
+    // After a failed step: when a question was answered "no" for want of --yes, says which
+    // ("zrv-cli: " + what + ": \"...\" was answered no (--yes answers yes)").
+    void explainRefusal(const char* what) const;
+
     // "\r" line breaks of the program's texts as console lines.
     static QString consoleText(const QString& text);
 
