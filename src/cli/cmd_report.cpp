@@ -23,6 +23,15 @@ QString formatList()
     return extensions.join(QStringLiteral(", "));
 }
 
+// The format the output name's extension names; nothing after saying so.
+std::optional<report::ReportFormat> outputFormat(CliContext& c, const QString& out)
+{
+    const std::optional<report::ReportFormat> format = report::reportFormatForFile(out);
+    if (!format)
+        c.err << "zrv-cli report: the extension of \"" << out << "\" names no report format (" << formatList() << ")\n";
+    return format;
+}
+
 // The file's project compared with the starter first, then the comparison report. The link
 // options are compare's, so a plant is reported exactly as "zrv-cli compare" sees it.
 int runComparisonReport(CliContext& c, const QString& link)
@@ -46,11 +55,9 @@ int runComparisonReport(CliContext& c, const QString& link)
         c.err << usage;
         return 2;
     }
-    const std::optional<report::ReportFormat> format = report::reportFormatForFile(out);
-    if (!format) {
-        c.err << "zrv-cli report: the extension of \"" << out << "\" names no report format (" << formatList() << ")\n";
+    const std::optional<report::ReportFormat> format = outputFormat(c, out);
+    if (!format)
         return 2;
-    }
     QString other;
     if (takeOption(c.args, QStringLiteral("--link"), &other)) {
         c.err << "zrv-cli report: --compare-link names the link; --link does not go with it\n";
@@ -115,23 +122,15 @@ int runReport(CliContext& c)
         c.err << usage;
         return 2;
     }
-    const std::optional<report::ReportFormat> format = report::reportFormatForFile(out);
-    if (!format) {
-        c.err << "zrv-cli report: the extension of \"" << out << "\" names no report format (" << formatList() << ")\n";
+    const std::optional<report::ReportFormat> format = outputFormat(c, out);
+    if (!format)
         return 2;
-    }
 
-    ProgramFlags flags;
-    flags.CustomMode = custom;
-    Project project(flags);
-    project.applyFlags(flags);
     ConsolePrompter prompter(c.err, yes);
-    ParameterFileHooks hooks;
-    ParameterFileCommands files(project, prompter, hooks);
-    if (!files.OpenParameterFile(in, OpenOrigin::CommandLine)) {
-        prompter.explainRefusal("not opened");
+    const std::unique_ptr<Project> opened = OpenFileProject(in, custom, prompter);
+    if (!opened)
         return 1;
-    }
+    const Project& project = *opened;
 
     const report::Report r = PrmReport(project, kind, search);
     // The export button's own flow: an existing file is replaced only with --yes.

@@ -22,17 +22,11 @@ int runShow(CliContext& c)
     }
     const QString path = c.args.first();
 
-    ProgramFlags flags;
-    flags.CustomMode = custom;
-    Project project(flags);
-    project.applyFlags(flags);
     ConsolePrompter prompter(c.err, yes);
-    ParameterFileHooks hooks;
-    ParameterFileCommands commands(project, prompter, hooks);
-    if (!commands.OpenParameterFile(path, OpenOrigin::CommandLine)) {
-        prompter.explainRefusal("not opened");
+    const std::unique_ptr<Project> opened = OpenFileProject(path, custom, prompter);
+    if (!opened)
         return 1;
-    }
+    const Project& project = *opened;
 
     const ProjectState& s = project.state;
     const FLASH_REC* fw = project.firmware.row(s.FirmwareIndex);

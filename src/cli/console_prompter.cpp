@@ -1,5 +1,7 @@
 #include "console_prompter.h"
 
+#include "parameter_file_commands.h"
+
 namespace zrv::cli {
 
 void ConsolePrompter::explainRefusal(const char* what) const
@@ -54,6 +56,21 @@ QString ConsolePrompter::saveFileName(const FileDialogRequest&)
     QString p = m_save;
     m_save.clear();
     return p;
+}
+
+std::unique_ptr<Project> OpenFileProject(const QString& path, bool custom, ConsolePrompter& prompter)
+{
+    ProgramFlags flags;
+    flags.CustomMode = custom;
+    auto project = std::make_unique<Project>(flags);
+    project->applyFlags(flags);
+    ParameterFileHooks hooks;
+    ParameterFileCommands commands(*project, prompter, hooks);
+    if (!commands.OpenParameterFile(path, OpenOrigin::CommandLine)) {
+        prompter.explainRefusal("not opened");
+        return nullptr;
+    }
+    return project;
 }
 
 } // namespace zrv::cli

@@ -3,9 +3,11 @@
 // when the user said so with --yes, otherwise it is answered "no" and remembered, so that the
 // command can fail with the question's text. File dialogs return the paths the command took
 // from its arguments.
+#include "project.h"
 #include "prompter.h"
 
 #include <QTextStream>
+#include <memory>
 
 namespace zrv::cli {
 
@@ -40,5 +42,9 @@ private:
     QString m_open, m_save, m_refused;
     int m_errors = 0;
 };
+
+// A project opened from a parameter file as the program's command line opens one, custom mode as
+// given; nothing after saying why (a refused question names itself).
+std::unique_ptr<Project> OpenFileProject(const QString& path, bool custom, ConsolePrompter& prompter);
 
 } // namespace zrv::cli
