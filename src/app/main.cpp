@@ -10,6 +10,7 @@
 #include "project_commands.h"
 #include "shell_wiring.h"
 #include "splash_window.h"
+#include "update_wiring.h"
 #include "value_presentation.h"
 #include "widget_prompter.h"
 
@@ -124,6 +125,7 @@ int main(int argc, char** argv)
     window.setSplash(splash);
     window.setEmbeddedSimulator(embedded && simulator.isRunning() ? &simulator : nullptr);
     LinkWiring::install(window);
+    UpdateWiring::install(window);
     if (options.benchmarkFirstPaint)
         new FirstPaintProbe(&window);
     project->windowsReady = true;

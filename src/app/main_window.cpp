@@ -728,8 +728,11 @@ void TMainForm::FormShow()
     if (m_project.flags.CustomMode)
         m_project.applyFlags(m_project.flags);
     showScreen(Screen::Welcome);
-    // The update check arrives with its own work; until then the panel stays hidden.
+    // The update check runs in the background once the window is on screen and the splash has
+    // gone; its answer shows the panel.
     setUpdateAvailable(false);
+    if (m_hooks.startUpdateCheck)
+        QTimer::singleShot(1500, this, [this] { m_hooks.startUpdateCheck(); });
     if (m_splash) {
         QTimer::singleShot(750, m_splash.data(), [splash = m_splash] {
             if (splash) {

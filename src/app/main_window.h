@@ -72,6 +72,7 @@ struct ShellHooks {
     std::function<bool()> welcomeScreenEnabled;                 // "PRG"\"L4", true when empty
     std::function<QString()> motorFlaSummary;                   // tooltip of "F01 Motor FLA"
     std::function<bool()> simulatedLink;                        // the built-in simulated starter is the link
+    std::function<void()> startUpdateCheck;                     // a moment after the first show
 };
 
 // Makes the compiled-in pictures and help pages available (the library is linked statically).

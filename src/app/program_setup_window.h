@@ -45,9 +45,9 @@ private:
 class TPSetup : public QDialog {
     Q_OBJECT
 public:
-    // The automatic update's check-for-update flag and proxy page. Until the update window is
-    // there, the flag is the value that window keeps in the settings (section
-    // "AutomaticUpdate\UpdateNotification"), and "Use Proxy Server" says it is not available yet.
+    // The automatic update's check-for-update flag and proxy page (set by the update wiring).
+    // Without them the flag is the value the update keeps in the settings (section
+    // "AutomaticUpdate\UpdateNotification"), and "Use Proxy Server" says it is not available.
     struct UpdateHooks {
         std::function<bool()> checkForUpdateFlag;
         std::function<void(bool)> setCheckForUpdateFlag;

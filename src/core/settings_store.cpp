@@ -110,6 +110,14 @@ bool TReg::parseWholeNumber(const QString& text, std::int32_t& out)
     return true;
 }
 
+void TReg::DeleteValue(const QString& section, const QString& keyName)
+{
+    if (keyName.isEmpty())
+        return;
+    m_settings->remove(groupOf(section) + u'/' + keyName);
+    m_settings->sync();
+}
+
 bool TReg::ValueExists(const QString& section, const QString& keyName) const
 {
     QString unused;

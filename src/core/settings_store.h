@@ -99,6 +99,9 @@ public:
 
     // Whether Path\section holds keyName at all.
     bool ValueExists(const QString& section, const QString& keyName) const;
+    // Removes keyName from Path\section and writes the file at once (a secret that must leave
+    // the file should not wait for the next sync).
+    void DeleteValue(const QString& section, const QString& keyName);
 
     // Parses a stored whole number the way every read does (decimal, optional sign, blanks around).
     static bool parseWholeNumber(const QString& text, std::int32_t& out);
