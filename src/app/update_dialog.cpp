@@ -91,7 +91,7 @@ TUpdateAvailableDialog::TUpdateAvailableDialog(Prompter& prompter, SecretStore& 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 16, 18, 14);
     v->addWidget(m_pages);
-    resize(600, 440);
+    resize(600, 400);
 
     m_askPassword = [this] {
         bool ok = false;

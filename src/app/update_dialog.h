@@ -97,13 +97,14 @@ public:
     void CancelProxyClick();
     void AbortUpdateClick();
     void RestartNowClick();
+    // Closing without finishing: stops whatever runs.
+    void reject() override;
 
 Q_SIGNALS:
     void updateAvailableChanged(bool available);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    void reject() override;
 
 private:
     QWidget* buildPage(int index);

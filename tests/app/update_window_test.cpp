@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -209,6 +210,33 @@ TEST_F(UpdateWindow, AFileThatFailsItsCheckAbortsTheRunWithTheError)
               QStringLiteral("Update aborted : Incorrect Source Error #10\r\rPlease check your connection or retry at a later time."));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("downloads/zrv-terva-help_2.9.0_all.deb"))));
     EXPECT_TRUE(installer.opened.isEmpty() && installer.shown.isEmpty());
+}
+
+TEST_F(UpdateWindow, AbortUpdateAsksAndStopsTheDownload)
+{
+    release.put(server);
+    server.stallPaths << QStringLiteral("/zrv/zrv-terva-help_2.9.0_all.deb");
+    prompter.answer(mbCancel); // the first time: go on
+    prompter.answer(mbYes);
+    showAndRun([this](TUpdateAvailableDialog& d) {
+        click(QStringLiteral("CheckNow"));
+        ASSERT_TRUE(waitUntil([&] { return d.currentPage() == TUpdateAvailableDialog::AvailablePage; }));
+        click(QStringLiteral("UpdateNow"));
+        click(QStringLiteral("WhatsNewNext"));
+        click(QStringLiteral("FilesNext"));
+        ASSERT_EQ(d.currentPage(), TUpdateAvailableDialog::DownloadPage);
+        ASSERT_TRUE(waitUntil([&] { return d.activeFileLabel()->text().contains(QStringLiteral("help")); }));
+        EXPECT_EQ(d.activeFileLabel()->text(), QStringLiteral("Downloading zrv-terva-help_2.9.0_all.deb"));
+        d.progressBar()->setValue(d.progressBar()->maximum() / 3); // as a picture of a run
+        savePicture(&d, QStringLiteral("update_6_downloading.png"));
+        click(QStringLiteral("AbortUpdate"));
+        EXPECT_TRUE(d.isVisible());
+        click(QStringLiteral("AbortUpdate"));
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(prompter.texts(), (QStringList{updtext::AbortQuestion, updtext::AbortQuestion}));
+    EXPECT_EQ(prompter.messages[0].buttons, mbYes | mbCancel);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("downloads/zrv-terva-help_2.9.0_all.deb.part"))));
 }
 
 TEST_F(UpdateWindow, APartialSelectionThatBreaksTheInstallationIsRefused)

@@ -39,6 +39,7 @@ public:
     QHash<QString, QByteArray> files;  // path ("/zrv/x") -> body
     QByteArray proxyCredentials;       // "user:password"; empty: no proxy authentication
     bool stall = false;
+    QStringList stallPaths;            // requests for these get no answer
     QStringList requests;              // request lines as received
     int proxyChallenges = 0;
 
@@ -69,6 +70,8 @@ private:
             QString path = QString::fromLatin1(requestLine.split(' ').value(1));
             if (path.startsWith(QStringLiteral("http://")))
                 path = QUrl(path).path();
+            if (stallPaths.contains(path))
+                return;
             const auto it = files.constFind(QUrl::fromPercentEncoding(path.toLatin1()));
             if (it == files.constEnd())
                 reply(s, "404 Not Found", "not here");
