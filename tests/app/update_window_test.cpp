@@ -419,8 +419,17 @@ TEST_F(UpdateWindow, TheMainWindowChecksAfterItsFirstShowAndShowsThePanel)
         ASSERT_TRUE(waitUntil([&] { return window.updateAvailablePanel()->isVisible(); }, 8000))
             << qPrintable(server.requests.join(u'\n'));
         EXPECT_TRUE(wiring->dialog()->updateAvailable());
-        // The program settings show the update's flag.
-        EXPECT_TRUE(shell->programProperties()->checkForUpdatesBox() != nullptr);
+        // "Use Proxy Server" in the program settings opens the proxy page alone; "&Cancel"
+        // closes it.
+        TUpdateAvailableDialog* d = wiring->dialog();
+        int pageShown = -1;
+        QTimer::singleShot(0, d, [d, &pageShown] {
+            pageShown = d->currentPage();
+            d->button(QStringLiteral("ProxyCancel"))->click();
+        });
+        Q_EMIT shell->programProperties()->proxyLink()->linkActivated(QStringLiteral("proxy"));
+        EXPECT_EQ(pageShown, TUpdateAvailableDialog::ProxyPage);
+        EXPECT_FALSE(d->isVisible());
         window.hide();
     }
     if (savedEnv.isEmpty())
