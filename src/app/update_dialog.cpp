@@ -470,7 +470,10 @@ void TUpdateAvailableDialog::startCheck(const QUrl& source, bool silent, std::fu
     m_boolAbortAutoUpdate = false;
     m_client->setSource(source);
     m_client->setPasswordAsker(silent ? std::function<QString()>() : m_askPassword);
-    m_client->setServerCredentials(m_settings.serverUser(), silent ? QString() : m_settings.serverPassword());
+    // A server that wants a login has its user name in the settings and its password in the
+    // keyring; the keyring is asked only then.
+    const QString serverUser = m_settings.serverUser();
+    m_client->setServerCredentials(serverUser, serverUser.isEmpty() ? QString() : m_settings.serverPassword());
     // A check started while another runs replaces it.
     disconnect(m_checkConnection);
     m_checkConnection = connect(m_client, &UpdateClient::checkFinished, this, [this, done](int code) {
