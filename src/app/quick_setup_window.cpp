@@ -17,6 +17,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
@@ -38,7 +39,13 @@ QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 4px; }
 #ActionPanel { background: #f7f9fb; border: 1px solid #d5dbe1; border-radius: 4px; }
 #ActionTitle { font-size: 12pt; font-weight: bold; color: #1f4e79; }
 #ActionText { color: #2c3e50; }
-#SavePara, #TransmitPara { font-weight: bold; min-width: 96px; min-height: 34px; }
+#SavePara, #TransmitPara { font-weight: bold; min-width: 96px; min-height: 34px; color: white;
+    background: #2e8b57; border: 1px solid #256f46; border-radius: 4px; }
+#SavePara:hover, #TransmitPara:hover { background: #34a065; }
+#SavePara:pressed, #TransmitPara:pressed { background: #256f46; }
+#SavePara:focus, #TransmitPara:focus { border: 2px solid #1f4e79; }
+#ChangesHeading { font-weight: bold; color: #1f4e79; }
+#ChangesList { background: white; }
 )";
 
 // Steps laid out in two columns: the first field of the second column.
@@ -307,7 +314,24 @@ QWidget* QuickSetupWindow::buildConfirmation()
     };
     m_saveGo = action(qsmsg::SaveActionTitle, qsmsg::SaveActionText, QStringLiteral("SavePara"));
     m_writeGo = action(qsmsg::WriteActionTitle, qsmsg::WriteActionText, QStringLiteral("TransmitPara"));
-    v->addStretch(1);
+
+    // What a GO would change in the project, so that nobody transfers blind.
+    auto* changesHeading = new QLabel(QStringLiteral("Changed in steps 1 to 5"), page);
+    changesHeading->setObjectName(QStringLiteral("ChangesHeading"));
+    v->addSpacing(4);
+    v->addWidget(changesHeading);
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("ChangesArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    m_changes = new QLabel(scroll);
+    m_changes->setObjectName(QStringLiteral("ChangesList"));
+    m_changes->setTextFormat(Qt::RichText);
+    m_changes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scroll->setWidget(m_changes);
+    // Room for a dozen changes without scrolling; the window stays within a 1280 x 860 screen.
+    scroll->setMinimumHeight(QFontMetrics(font()).lineSpacing() * 12 + 30);
+    v->addWidget(scroll, 1);
     return page;
 }
 
@@ -399,9 +423,27 @@ void QuickSetupWindow::syncFromLogic()
         // the box is left or a GO takes the steps over.
         m_pages->setCurrentIndex(m_logic.activePage());
     }
+    if (m_logic.activePage() == kQuickSetupConfirmationPage)
+        showChanges();
     m_next->setVisible(m_logic.nextVisible());
     m_back->setEnabled(m_logic.backEnabled());
     m_syncing = false;
+}
+
+void QuickSetupWindow::showChanges()
+{
+    const std::vector<QuickSetupChange> changes = m_logic.changes();
+    if (changes.empty()) {
+        m_changes->setText(QStringLiteral("<span style=\"color:#5d6d7e\">No values have been changed; a GO transfers "
+                                          "the values as the project holds them.</span>"));
+        return;
+    }
+    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">");
+    for (const QuickSetupChange& c : changes)
+        html += QStringLiteral("<tr><td style=\"padding-right:18px\">%1</td><td style=\"color:#5d6d7e\">%2</td>"
+                               "<td style=\"padding:0 8px\">&#8594;</td><td><b>%3</b></td></tr>")
+                    .arg(c.title.toHtmlEscaped(), c.from.toHtmlEscaped(), c.to.toHtmlEscaped());
+    m_changes->setText(html + QStringLiteral("</table>"));
 }
 
 void QuickSetupWindow::focusField(int field)
@@ -479,13 +521,27 @@ bool QuickSetupWindow::eventFilter(QObject* watched, QEvent* event)
 void QuickSetupWindow::execute()
 {
     setWindowModality(Qt::ApplicationModal);
+    // Bound before the window takes its size, so that it is sized for the fields it shows.
+    m_logic.FormShow();
+    fitToFields();
     exec();
+}
+
+void QuickSetupWindow::fitToFields()
+{
+    layout()->activate();
+    resize(sizeHint().expandedTo(minimumSizeHint()));
+    if (QWidget* p = parentWidget(); p && p->isVisible())
+        move(p->frameGeometry().center() - rect().center());
 }
 
 void QuickSetupWindow::showEvent(QShowEvent* e)
 {
     // Every showing starts from the project: first page, fields bound again.
-    m_logic.FormShow();
+    if (!m_logic.isShown()) {
+        m_logic.FormShow();
+        fitToFields();
+    }
     QDialog::showEvent(e);
     if (QWidget* first = m_widgets.empty() ? nullptr : static_cast<QWidget*>(m_widgets.front().edit.data()))
         if (first->isVisible())

@@ -37,6 +37,7 @@ public:
     QPushButton* saveGoButton() const { return m_saveGo; }
     QPushButton* writeGoButton() const { return m_writeGo; }
     QWidget* buttonRow() const { return m_buttonRow; }
+    QLabel* changesList() const { return m_changes; }
     QLineEdit* editBox(TDependencyIndex role) const;
     QComboBox* comboBox(TDependencyIndex role) const;
     QLabel* titleLabel(TDependencyIndex role) const;
@@ -63,6 +64,8 @@ private:
     QWidget* buildConfirmation();
     QWidget* buildColumn(const std::vector<int>& fields, QWidget* parent);
     void syncFromLogic();
+    void fitToFields();
+    void showChanges();
     void focusField(int field);
     bool printPage();
     int fieldOf(const QObject* o) const;
@@ -78,6 +81,7 @@ private:
     QToolButton* m_print = nullptr;
     QPushButton* m_saveGo = nullptr;
     QPushButton* m_writeGo = nullptr;
+    QLabel* m_changes = nullptr;
     std::vector<FieldWidgets> m_widgets;
     bool m_syncing = false;
     bool m_closing = false;

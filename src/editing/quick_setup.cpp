@@ -263,6 +263,44 @@ void QuickSetup::Set_Fields(TInitializeEditMode mode)
     notify();
 }
 
+std::vector<QuickSetupChange> QuickSetup::changes() const
+{
+    std::vector<QuickSetupChange> out;
+    const ParameterTable& t = m_project.parameters;
+    const int mode = m_project.state.ControlModeColumn;
+    auto withUnits = [&](const QuickSetupField& f, const QString& text) {
+        const PRM_REC* r = t.row(f.Index);
+        const bool off = typeHasDisabledValue(r->EDIT_TYPE) && text == r->DisabledText;
+        return off || f.units.isEmpty() ? text : text + u' ' + f.units;
+    };
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        const QuickSetupField& f = m_fields[i];
+        if (!f.bound || !f.enabled)
+            continue;
+        QuickSetupChange c;
+        c.field = static_cast<int>(i);
+        c.title = f.title;
+        if (f.isEditBox()) {
+            const QString working = ParameterValueText(t, f.Index, mode);
+            const bool differs = f.pending ? f.text != working
+                                           : (t.GetValue(f.Index, EditColumn) != t.GetValue(f.Index, mode)
+                                              || (t.row(f.Index)->EDIT_TYPE == 24 && f.text != working));
+            if (!differs)
+                continue;
+            c.from = withUnits(f, working);
+            c.to = withUnits(f, f.text);
+        } else {
+            const fixed_t working = t.GetValue(f.Index, mode);
+            if (f.selectedValue() < 0 || static_cast<fixed_t>(f.selectedValue()) * kFixedOne == working)
+                continue;
+            c.from = ListItemText(t, f.Index, working);
+            c.to = f.items[static_cast<std::size_t>(f.selected)].text;
+        }
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
 // ---- pages --------------------------------------------------------------------------------------
 
 void QuickSetup::WizardPagesChange(int page)

@@ -106,6 +106,14 @@ struct TPrmEdit {
     QString Units; // name of the units label, empty for none
 };
 
+// A field whose value in the wizard differs from the project's: shown before a GO takes it over.
+struct QuickSetupChange {
+    int field = -1;
+    QString title;
+    QString from; // the project's value, with units
+    QString to;   // the wizard's value, with units
+};
+
 class QuickSetup {
 public:
     static constexpr int kMaxControls = 1000;
@@ -121,6 +129,9 @@ public:
     const QuickSetupField* field(TDependencyIndex role) const;
     int fieldIndex(TDependencyIndex role) const;
     const std::vector<TPrmEdit>& PrmEditList() const { return m_edits; }
+
+    // The fields the user has changed so far, in binding order.
+    std::vector<QuickSetupChange> changes() const;
 
     // ---- pages ----
     int activePage() const { return m_page; }

@@ -29,6 +29,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -169,6 +171,15 @@ protected:
         for (QWidget* w : p->findChildren<QWidget*>()) {
             if (!w->isVisibleTo(p))
                 continue;
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                QCoreApplication::processEvents();
+                EXPECT_EQ(area->verticalScrollBar()->maximum(), 0) << page << ' ' << qPrintable(area->objectName());
+            }
+            bool scrolled = false;
+            for (QWidget* up = w->parentWidget(); up && up != p; up = up->parentWidget())
+                scrolled = scrolled || qobject_cast<QScrollArea*>(up);
+            if (scrolled)
+                continue; // judged by its area's scroll bar
             const QRect r(w->mapTo(p, QPoint(0, 0)), w->size());
             EXPECT_TRUE(area.contains(r)) << page << ' ' << qPrintable(w->objectName());
             if (auto* l = qobject_cast<QLabel*>(w); l && !l->wordWrap())

@@ -134,6 +134,13 @@ TEST_F(QuickSetupTest, CloseLeavesTheProjectAsItWasAndTheNextOpeningShowsIt)
     pick(deiNemaDesign, nema == fx(2) ? 3 : 2);
     enter(deiLineVoltage, "6600");
     EXPECT_TRUE(f(deiLineVoltage).text == "6,600");
+    // The confirmation lists both changes with the project's value and the wizard's.
+    QStringList changed;
+    for (const QuickSetupChange& c : wizard.changes())
+        if (c.field == field(deiLineVoltage) || c.field == field(deiNemaDesign))
+            changed << c.from + " > " + c.to;
+    EXPECT_EQ(changed.size(), 2);
+    EXPECT_TRUE(changed.contains(voltage + " Volts > 6,600 Volts")) << changed.join('|').toStdString();
     wizard.CloseClick();
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(working(deiNemaDesign), nema);
