@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -529,6 +530,21 @@ void QuickSetupWindow::execute()
 
 void QuickSetupWindow::fitToFields()
 {
+    // Pages that were never shown still carry the layout of the last showing: measure them all
+    // afresh and give each the room of the largest, so the window never grows while stepping.
+    QSize largest(0, 0);
+    for (int i = 0; i < m_pages->count(); ++i) {
+        QWidget* p = m_pages->widget(i);
+        p->setMinimumSize(0, 0);
+        for (QLayout* l : p->findChildren<QLayout*>())
+            l->invalidate();
+        p->layout()->invalidate();
+        p->layout()->activate();
+        largest = largest.expandedTo(p->sizeHint());
+    }
+    for (int i = 0; i < m_pages->count(); ++i)
+        m_pages->widget(i)->setMinimumSize(largest);
+    layout()->invalidate();
     layout()->activate();
     resize(sizeHint().expandedTo(minimumSizeHint()));
     if (QWidget* p = parentWidget(); p && p->isVisible())
