@@ -421,3 +421,26 @@ TEST_F(WizardWindows, PrintPageIsTheWindowOnALandscapePage)
     EXPECT_TRUE(QString::fromUtf8(toText.readAllStandardOutput()).contains(QStringLiteral("Start-up Wizard")));
     wizard()->logic().CloseClick();
 }
+
+// Before the wizard opens: offline, Abort at the firmware question ends the command; on a network
+// that has not been scanned, No to the scan ends it too. The wizard does not open.
+TEST_F(WizardWindows, TheChoicesBeforeTheWizardCanEndTheCommand)
+{
+    prompter.answer(mbAbort);
+    window->runCommand(Cmd::StartupWizard);
+    EXPECT_EQ(prompter.texts(), QStringList{qsmsg::SelectFirmware});
+    EXPECT_FALSE(wizard()->isVisible());
+
+    Sim network;
+    ASSERT_TRUE(network.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--nodes"),
+                               QStringLiteral("2,5")}))
+        << qPrintable(network.error());
+    ASSERT_TRUE(link->link().OpenDirect(fastTcp(network.port(QStringLiteral("tcp"))), 14, false));
+    ASSERT_TRUE(link->link().IsMultiDrop());
+    prompter.messages.clear();
+    prompter.answer(mbNo);
+    window->runCommand(Cmd::StartupWizard);
+    EXPECT_EQ(prompter.texts(), QStringList{netmsg::NotScanned});
+    EXPECT_FALSE(wizard()->isVisible());
+    EXPECT_TRUE(prompter.scriptUsed());
+}
