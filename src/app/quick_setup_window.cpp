@@ -176,7 +176,7 @@ QWidget* QuickSetupWindow::buildColumn(const std::vector<int>& fields, QWidget* 
             });
             w.title->setBuddy(w.edit);
             grid->addWidget(w.edit, line, 1, Qt::AlignLeft | Qt::AlignVCenter);
-            if (f.spec.control == QuickSetupControl::EditWithUnits) {
+            if (f.def.control == QuickSetupControl::EditWithUnits) {
                 w.units = new QLabel(box);
                 w.units->setObjectName(QStringLiteral("FieldUnits"));
                 w.units->setProperty("unitsName", f.UnitsName);
@@ -228,14 +228,14 @@ QWidget* QuickSetupWindow::buildStep(int step)
     std::vector<std::pair<QString, std::vector<int>>> groups;
     for (std::size_t i = 0; i < m_logic.fields().size(); ++i) {
         const QuickSetupField& f = m_logic.fields()[i];
-        if (f.spec.step != step)
+        if (f.def.step != step)
             continue;
-        if (f.spec.group.isEmpty()) {
+        if (f.def.group.isEmpty()) {
             ungrouped.push_back(static_cast<int>(i));
             continue;
         }
-        if (groups.empty() || groups.back().first != f.spec.group)
-            groups.push_back({f.spec.group, {}});
+        if (groups.empty() || groups.back().first != f.def.group)
+            groups.push_back({f.def.group, {}});
         groups.back().second.push_back(static_cast<int>(i));
     }
 

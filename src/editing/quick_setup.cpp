@@ -66,10 +66,10 @@ const std::vector<QuickSetupStep>& QuickSetupSteps()
     return steps;
 }
 
-const std::vector<QuickSetupFieldSpec>& QuickSetupFields()
+const std::vector<QuickSetupFieldDef>& QuickSetupFields()
 {
     // The binding order: Set_Fields walks it the same way in both directions.
-    static const std::vector<QuickSetupFieldSpec> fields = {
+    static const std::vector<QuickSetupFieldDef> fields = {
         {deiMotorFla, C::EditWithUnits, 0, {}},
         {deiServiceFactor, C::EditWithUnits, 0, {}},
         {deiNemaDesign, C::PickList, 0, {}},
@@ -145,9 +145,9 @@ const std::vector<QuickSetupFieldSpec>& QuickSetupFields()
 
 QuickSetup::QuickSetup(Project& project, Prompter& prompter) : m_project(project), m_prompter(prompter)
 {
-    for (const QuickSetupFieldSpec& s : QuickSetupFields()) {
+    for (const QuickSetupFieldDef& s : QuickSetupFields()) {
         QuickSetupField f;
-        f.spec = s;
+        f.def = s;
         const QString role = DependencyName(s.role);
         f.Name = (f.isEditBox() ? QStringLiteral("Edt_") : QStringLiteral("Cmb_")) + role;
         if (s.control == C::EditWithUnits)
@@ -165,7 +165,7 @@ const QuickSetupField* QuickSetup::field(TDependencyIndex role) const
 int QuickSetup::fieldIndex(TDependencyIndex role) const
 {
     for (std::size_t i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].spec.role == role)
+        if (m_fields[i].def.role == role)
             return static_cast<int>(i);
     return -1;
 }
@@ -230,7 +230,7 @@ void QuickSetup::Set_Fields(TInitializeEditMode mode)
         if (mode == iemPrmToEdit) {
             // A role without a row in this firmware (or a row of another firmware) stays unbound:
             // its field is not shown, and nothing is filled or taken over.
-            const int row = t.roleRow(f.spec.role);
+            const int row = t.roleRow(f.def.role);
             f.bound = row > 0 && t.ExistsInFirmware(row) && static_cast<int>(m_edits.size()) < kMaxControls;
             f.Index = f.bound ? row : 0;
             f.pending = false;
@@ -238,7 +238,7 @@ void QuickSetup::Set_Fields(TInitializeEditMode mode)
                 continue;
             const PRM_REC* r = t.row(row);
             f.title = r->Title;
-            f.units = f.spec.control == C::EditWithUnits ? ParameterUnitsText(t, row, column) : QString();
+            f.units = f.def.control == C::EditWithUnits ? ParameterUnitsText(t, row, column) : QString();
             m_edits.push_back(TPrmEdit{static_cast<int>(i), row, f.Name, f.UnitsName});
             ++position;
             fillField(f, column);
@@ -369,7 +369,7 @@ void QuickSetup::CheckRange(int field)
     f.text = CheckEditRange(t, f.Index, EditColumn, f.text, m_prompter);
     f.pending = false;
     SaveEditBox(t, f.Index, EditColumn, f.text);
-    if (f.spec.role == deiServiceFactor || f.spec.role == deiMotorFla)
+    if (f.def.role == deiServiceFactor || f.def.role == deiMotorFla)
         refreshFlaLimits();
     notify();
 }
@@ -440,7 +440,7 @@ bool QuickSetup::refuse(int field, const QString& typed)
     QString shown = f.text;
     if (!f.units.isEmpty())
         shown += u' ' + f.units;
-    m_page = f.spec.step;
+    m_page = f.def.step;
     notify();
     if (focusField)
         focusField(field);
@@ -462,7 +462,7 @@ bool QuickSetup::checkBeforeTakeOver()
         f.text = checked;
         f.pending = false;
         SaveEditBox(t, f.Index, EditColumn, checked);
-        if (f.spec.role == deiServiceFactor || f.spec.role == deiMotorFla)
+        if (f.def.role == deiServiceFactor || f.def.role == deiMotorFla)
             refreshFlaLimits();
         if (r->EDIT_TYPE == 24 || (typeHasDisabledValue(r->EDIT_TYPE) && typed == r->DisabledText))
             continue;

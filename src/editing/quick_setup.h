@@ -51,7 +51,7 @@ QString valueRefused(const QString& title, const QString& typed, const QString& 
 // Controls of a field: pick list, edit box with units label, edit box without one.
 enum class QuickSetupControl { PickList, EditWithUnits, Edit };
 
-struct QuickSetupFieldSpec {
+struct QuickSetupFieldDef {
     TDependencyIndex role;
     QuickSetupControl control;
     int step;      // 0..4
@@ -66,12 +66,12 @@ struct QuickSetupStep {
 
 // The six pages and the fields in binding order.
 const std::vector<QuickSetupStep>& QuickSetupSteps();
-const std::vector<QuickSetupFieldSpec>& QuickSetupFields();
+const std::vector<QuickSetupFieldDef>& QuickSetupFields();
 inline constexpr int kQuickSetupConfirmationPage = 5;
 
-// One field as it is shown: the spec, its binding and its control's state.
+// One field as it is shown: the def, its binding and its control's state.
 struct QuickSetupField {
-    QuickSetupFieldSpec spec;
+    QuickSetupFieldDef def;
     QString Name;      // "Edt_deiMotorFla" / "Cmb_deiNemaDesign"
     QString UnitsName; // "Ext_deiMotorFla"
     bool bound = false; // the role has a row in the selected firmware
@@ -90,7 +90,7 @@ struct QuickSetupField {
     int selected = -1;
     int dropDownCount = 0;
 
-    bool isEditBox() const { return spec.control != QuickSetupControl::PickList; }
+    bool isEditBox() const { return def.control != QuickSetupControl::PickList; }
     int selectedValue() const
     {
         return selected >= 0 && selected < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(selected)].value

@@ -85,7 +85,7 @@ TEST_F(QuickSetupTest, FieldsAreBoundByRoleInEveryFirmware)
         std::size_t n = 0;
         for (std::size_t i = 0; i < wizard.fields().size(); ++i) {
             const QuickSetupField& x = wizard.fields()[i];
-            const int r = t.roleRow(x.spec.role);
+            const int r = t.roleRow(x.def.role);
             EXPECT_EQ(x.bound, r > 0 && t.ExistsInFirmware(r)) << fw << ' ' << x.Name.toStdString();
             if (!x.bound)
                 continue;
