@@ -69,7 +69,7 @@ const std::vector<QuickSetupStep>& QuickSetupSteps();
 const std::vector<QuickSetupFieldDef>& QuickSetupFields();
 inline constexpr int kQuickSetupConfirmationPage = 5;
 
-// One field as it is shown: the def, its binding and its control's state.
+// One field as it is shown: its table row, its binding and its control's state.
 struct QuickSetupField {
     QuickSetupFieldDef def;
     QString Name;      // "Edt_deiMotorFla" / "Cmb_deiNemaDesign"
