@@ -8,6 +8,7 @@
 #include "number_format.h"
 #include "project.h"
 #include "project_commands.h"
+#include "quick_setup_wiring.h"
 #include "shell_wiring.h"
 #include "splash_window.h"
 #include "update_wiring.h"
@@ -126,6 +127,7 @@ int main(int argc, char** argv)
     window.setEmbeddedSimulator(embedded && simulator.isRunning() ? &simulator : nullptr);
     LinkWiring::install(window);
     UpdateWiring::install(window);
+    QuickSetupWiring::install(window);
     if (options.benchmarkFirstPaint)
         new FirstPaintProbe(&window);
     project->windowsReady = true;
