@@ -59,7 +59,6 @@ TEST(WorkFolderTest, AnExistingFolderIsNarrowedAndALinkRefused)
 // as folders on disk; the program's own files go per user unless the copy is bare and writable.
 TEST(ProgramFoldersTest, DataFolderAndWrittenFilesInEachLayout)
 {
-    QTemporaryDir home;
     QStandardPaths::setTestModeEnabled(true); // the per-user folder under ~/.qttest
     const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 
@@ -78,8 +77,9 @@ TEST(ProgramFoldersTest, DataFolderAndWrittenFilesInEachLayout)
     // A bare copy in a folder the user cannot write (not testable as root, who writes anywhere).
     QTemporaryDir locked;
     ::chmod(QFile::encodeName(locked.path()).constData(), 0555);
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         EXPECT_EQ(ProgramWritableFilePath(locked.path(), QStringLiteral("x.ini")), QDir(perUser).filePath(QStringLiteral("x.ini")));
+    }
     ::chmod(QFile::encodeName(locked.path()).constData(), 0755);
     QStandardPaths::setTestModeEnabled(false);
 }
