@@ -2,10 +2,12 @@
 
 #include "main_window.h"
 #include "project.h"
+#include "work_folder.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QScreen>
@@ -36,7 +38,21 @@ constexpr Topic kTopics[] = {
     {"Diagnostics_Panel", "Diagnostics panel"},
 };
 
-QString resourcePath(const QString& topic) { return QStringLiteral(":/help/") + topic + QStringLiteral(".html"); }
+// The pages in the program's data folder (installed, or beside the build) come first, so that
+// they can be updated with the package; the copies built into the program serve a bare copy.
+QString helpFolder()
+{
+    const QString installed = ProgramDataFolder() + QStringLiteral("/help");
+    return QFileInfo::exists(installed + QStringLiteral("/contents.html")) ? installed : QStringLiteral(":/help");
+}
+
+QString resourcePath(const QString& topic) { return helpFolder() + u'/' + topic + QStringLiteral(".html"); }
+
+QUrl pageUrl(const QString& topic)
+{
+    const QString path = resourcePath(topic);
+    return path.startsWith(u':') ? QUrl(QStringLiteral("qrc") + path) : QUrl::fromLocalFile(path);
+}
 } // namespace
 
 bool HelpViewer::hasTopic(const QString& topic)
@@ -111,7 +127,7 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window)
     m_list->setSpacing(1);
     m_browser = new QTextBrowser(split);
     m_browser->setOpenLinks(false);
-    m_browser->setSearchPaths({QStringLiteral(":/help")});
+    m_browser->setSearchPaths({helpFolder()});
     split->addWidget(m_list);
     split->addWidget(m_browser);
     split->setStretchFactor(1, 1);
@@ -143,17 +159,19 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window)
     resize(900, 640);
 }
 
+QUrl HelpViewer::currentPage() const { return m_browser->source(); }
+
 void HelpViewer::display(const QString& topic)
 {
     if (topic == m_current && !m_browser->source().isEmpty())
         return;
-    m_browser->setSource(QUrl(QStringLiteral("qrc") + resourcePath(topic)));
+    m_browser->setSource(pageUrl(topic));
 }
 
 void HelpViewer::onAnchor(const QUrl& url)
 {
     // Pages link to each other by file name; anything with a scheme of its own leaves the program.
-    if (url.scheme().isEmpty() || url.scheme() == QLatin1String("qrc")) {
+    if (url.scheme().isEmpty() || url.scheme() == QLatin1String("qrc") || url.scheme() == QLatin1String("file")) {
         QString name = url.fileName();
         if (name.endsWith(QLatin1String(".html")))
             name.chop(5);

@@ -1,6 +1,7 @@
 #pragma once
-// The program's help: short HTML pages compiled into the program, one per topic, shown in a
-// browser window with a list of topics beside them.
+// The program's help: short HTML pages, one per topic, shown in a browser window with a list of
+// topics beside them. The pages come from the program's data folder (share/zrv-terva/help), else
+// from the copies compiled into the program.
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -9,6 +10,7 @@
 class QListWidget;
 class QTextBrowser;
 class QLabel;
+class QUrl;
 
 namespace zrv {
 
@@ -26,6 +28,8 @@ public:
     static HelpViewer* instance();
 
     QString currentTopic() const { return m_current; }
+    // The page shown: a file of the data folder, or a "qrc:" page of the program.
+    QUrl currentPage() const;
 
 private:
     explicit HelpViewer(QWidget* parent = nullptr);

@@ -7,6 +7,7 @@
 #include "led_lamp.h"
 #include "overview_view.h"
 #include "ribbon.h"
+#include "work_folder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,7 +137,7 @@ TMainForm::TMainForm(Project& project, Prompter& prompter, QWidget* parent, cons
     : QMainWindow(parent), m_project(project), m_prompter(prompter), m_commands(project, prompter, *this),
       m_recentFile(recentFile.isEmpty() ? TRecentDocumentsController::defaultFilePath(project.state.ProgramFolder)
                                         : recentFile),
-      m_documents(prompter, project.state.ProgramFolder)
+      m_documents(prompter, ProgramDataFolder(project.state.ProgramFolder))
 {
     initAppResources();
     setObjectName(QStringLiteral("TMainForm"));

@@ -46,11 +46,43 @@ bool takeFlag(QStringList& args, const QString& name) { return args.removeAll(na
 using namespace zrv;
 using namespace zrv::cli;
 
+// The help text is also where the man page and the shell completion come from (help2man and
+// the completion generator read it at build time), so every option a command takes is named in
+// its synopsis line, and the link options in their own section.
+static void printUsage(QTextStream& s)
+{
+    s << "Usage: zrv-cli COMMAND [options]\n"
+         "The ZRV Terva core without windows: parameter files, reports, and ZRV soft starters over\n"
+         "Modbus TCP, RTU over TCP and serial lines.\n"
+         "\n"
+         "Commands:\n";
+    for (const CommandInfo& c : commands())
+        s << "  " << c.synopsis << "\n";
+    s << "\n"
+         "Link options (the commands with [link options]):\n"
+         "  --link URL            tcp://HOST:PORT, rtu-tcp://HOST:PORT or\n"
+         "                        serial:DEVICE?baud=19200&parity=none&stop=1&if=rs232&echo=0;\n"
+         "                        without it the saved communication settings of zrv-terva\n"
+         "  --node N              node address 1..254\n"
+         "  --delay MS            pause before each request\n"
+         "  --timeout MS          response time-out\n"
+         "  --attempts N          attempts before an error\n"
+         "  --retry-pause MS      pause after a failed attempt\n"
+         "  --ignore-errors       answer a communication error with Ignore where it is offered\n"
+         "  --yes                 answer yes to the program's questions\n"
+         "\n"
+         "Serial ports:\n"
+         "  A serial device (/dev/ttyUSB0, /dev/ttyS0) can be opened only by members of the group\n"
+         "  that owns it, on Debian \"dialout\": join it with \"sudo adduser $USER dialout\", then\n"
+         "  log out and log in again.\n"
+         "\n"
+         "Exit status:\n"
+         "  0 done, 1 failed (the reason on stderr), 2 bad arguments, 130 or 143 interrupted.\n";
+}
+
 static int usage(QTextStream& err)
 {
-    err << "usage: zrv-cli COMMAND [options]\ncommands:\n";
-    for (const CommandInfo& c : commands())
-        err << "  " << c.synopsis << "\n";
+    printUsage(err);
     return 2;
 }
 
@@ -71,8 +103,13 @@ int main(int argc, char** argv)
     app.setOrganizationName(QStringLiteral("QUELLARIN"));
     QTextStream out(stdout), err(stderr);
     QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))
+    if (args.isEmpty())
         return usage(err);
+    // Asked for, the help is the result: stdout and success.
+    if (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+        printUsage(out);
+        return 0;
+    }
     const QString name = args.takeFirst();
     for (const CommandInfo& c : commands()) {
         if (name != QLatin1String(c.name))

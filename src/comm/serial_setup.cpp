@@ -137,8 +137,12 @@ bool TSerialSetup::openClient(const TVexModbus_Settings& settings, bool ethernet
     m_portOpen = ok;
     m_project.state.Online = ok;
     notifyState();
-    if (!ok && showMessages)
-        m_prompter.warning(ethernet ? linkmsg::OpenTcpFailed : linkmsg::OpenPortFailed);
+    if (!ok && showMessages) {
+        // A refused serial device says which group it wants and how to join it.
+        const QString advice = m_link.client().LastOpenAdvice();
+        const QString text = ethernet ? linkmsg::OpenTcpFailed : linkmsg::OpenPortFailed;
+        m_prompter.warning(advice.isEmpty() ? text : text + QStringLiteral("\r\r") + advice);
+    }
     return ok;
 }
 

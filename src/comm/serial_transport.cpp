@@ -3,12 +3,19 @@
 #include "modbus_trace.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <grp.h>
 #include <linux/serial.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
+#include <vector>
 
 namespace zrv {
 
@@ -48,6 +55,7 @@ bool SerialTransport::open()
     close();
     m_error.clear();
     m_warning.clear();
+    m_advice.clear();
     m_broken = false;
     const QString path = m_settings.serialDevicePath();
     auto port = std::make_unique<QSerialPort>();
@@ -56,6 +64,12 @@ bool SerialTransport::open()
     port->setReadBufferSize(16384);
     if (!port->open(QIODevice::ReadWrite)) {
         m_error = QStringLiteral("Unable to open the serial port %1: %2").arg(path, port->errorString());
+        // PermissionError also stands for a device locked by another program; only a device the
+        // user may not open gets the advice about its group.
+        if (port->error() == QSerialPort::PermissionError
+            && ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK | W_OK, AT_EACCESS) != 0
+            && errno == EACCES)
+            m_advice = SerialPermissionAdvice(path);
         return false;
     }
     const bool ok = port->setBaudRate(static_cast<qint32>(m_settings.SerialBaud))
@@ -192,6 +206,76 @@ bool SerialTransport::reconnect()
 {
     close();
     return open();
+}
+
+namespace {
+// The running process holds the group (it was in the user's groups at login, or is the primary).
+bool sessionHasGroup(gid_t gid)
+{
+    if (::getegid() == gid)
+        return true;
+    const int n = ::getgroups(0, nullptr);
+    if (n <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(n));
+    const int got = ::getgroups(n, groups.data());
+    for (int i = 0; i < got; ++i)
+        if (groups[static_cast<std::size_t>(i)] == gid)
+            return true;
+    return false;
+}
+
+// The group database lists the user as a member (what the next login will give).
+bool userListedInGroup(gid_t gid)
+{
+    const passwd* pw = ::getpwuid(::getuid());
+    if (!pw)
+        return false;
+    int n = 64;
+    std::vector<gid_t> groups(static_cast<std::size_t>(n));
+    if (::getgrouplist(pw->pw_name, pw->pw_gid, groups.data(), &n) < 0) {
+        groups.resize(static_cast<std::size_t>(n));
+        if (::getgrouplist(pw->pw_name, pw->pw_gid, groups.data(), &n) < 0)
+            return false;
+    }
+    for (int i = 0; i < n; ++i)
+        if (groups[static_cast<std::size_t>(i)] == gid)
+            return true;
+    return false;
+}
+} // namespace
+
+QString SerialPermissionAdviceText(const QString& devicePath, const QString& group, bool memberOnRecord)
+{
+    if (group.isEmpty())
+        return QStringLiteral("You have no permission to use %1; ask the administrator of this computer for "
+                              "access to it.")
+            .arg(devicePath);
+    if (memberOnRecord)
+        return QStringLiteral("You have no permission to use %1: it belongs to the group \"%2\". You are a member "
+                              "of \"%2\", but this session began before you joined it: log out and log in again.")
+            .arg(devicePath, group);
+    return QStringLiteral("You have no permission to use %1: it belongs to the group \"%2\". Join that group "
+                          "(on Debian: sudo adduser $USER %2), then log out and log in again.")
+        .arg(devicePath, group);
+}
+
+QString SerialPermissionAdvice(const QString& devicePath)
+{
+    // A link such as /dev/serial/by-id/... is judged by the device it names.
+    struct stat st {};
+    if (::stat(QFile::encodeName(devicePath).constData(), &st) != 0)
+        return SerialPermissionAdviceText(devicePath, {}, false);
+    QString groupName;
+    if (st.st_gid != 0)
+        if (const struct group* g = ::getgrgid(st.st_gid))
+            groupName = QString::fromLocal8Bit(g->gr_name);
+    // Already in the group and still refused: the device's own permissions are at fault.
+    if (!groupName.isEmpty() && sessionHasGroup(st.st_gid))
+        return QStringLiteral("You have no permission to use %1, although you are in its group \"%2\": ask the "
+                              "administrator of this computer to check the permissions of the device.")
+            .arg(devicePath, groupName);
+    return SerialPermissionAdviceText(devicePath, groupName, !groupName.isEmpty() && userListedInGroup(st.st_gid));
 }
 
 } // namespace zrv

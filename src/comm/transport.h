@@ -40,6 +40,9 @@ public:
     virtual QString errorString() const = 0;
     // Something that works but not as asked (RS-485 mode refused by the driver...). Empty if none.
     virtual QString warningString() const { return {}; }
+    // After a failed open: what the user can do about it (join the device's group...). Empty if
+    // there is nothing to add to errorString().
+    virtual QString adviceString() const { return {}; }
 };
 
 using TransportFactory = std::function<std::unique_ptr<Transport>(const TVexModbus_Settings&)>;

@@ -113,6 +113,7 @@ bool TVexModbus::Open(const TVexModbus_Settings& settings)
     m_lastByteAt = 0;
     m_strOpenError.clear();
     m_strOpenWarning.clear();
+    m_strOpenAdvice.clear();
     if (settings.Medium == vmmRadio) {
         m_strOpenError = checkResponseErrorText(vmeMedium_Fatal);
         return false;
@@ -124,6 +125,7 @@ bool TVexModbus::Open(const TVexModbus_Settings& settings)
     }
     if (!t->open()) {
         m_strOpenError = t->errorString();
+        m_strOpenAdvice = t->adviceString();
         qCWarning(lcModbus).noquote() << m_strOpenError;
         return false;
     }

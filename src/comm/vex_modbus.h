@@ -63,6 +63,8 @@ public:
     // Why the last Open failed, and what it warned about (RS-485 mode not available...).
     QString LastOpenError() const { return m_strOpenError; }
     QString LastOpenWarning() const { return m_strOpenWarning; }
+    // What the user can do about the last failed Open (the serial device's group...), or empty.
+    QString LastOpenAdvice() const { return m_strOpenAdvice; }
     const TVexModbus_Settings& Settings() const { return m_vmsSettings; }
     // The identifier the next Modbus TCP request will carry.
     std::uint16_t TransactionIdentifier() const { return m_wrdTransactionIdentifier; }
@@ -175,6 +177,7 @@ private:
     WaitClock* m_clock = nullptr;
     QString m_strOpenError;
     QString m_strOpenWarning;
+    QString m_strOpenAdvice;
     std::array<LateAnswers, 256> m_late{};
     // Modbus TCP requests that went unanswered: their answers are known by the transaction.
     std::deque<std::uint16_t> m_lateTransactions;

@@ -1,6 +1,7 @@
 #include "recent_documents.h"
 
 #include "text_file.h"
+#include "work_folder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,14 +45,7 @@ bool parseBool(const QString& v)
 
 QString TRecentDocumentsController::defaultFilePath(const QString& programFolder)
 {
-    const QFileInfo dir(programFolder);
-    if (dir.isDir() && dir.isWritable())
-        return QDir(programFolder).filePath(kFileName);
-    QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (data.isEmpty())
-        data = QDir::homePath() + QStringLiteral("/.local/share/zrv-terva");
-    QDir().mkpath(data);
-    return QDir(data).filePath(kFileName);
+    return ProgramWritableFilePath(programFolder, kFileName);
 }
 
 RecentEntry TRecentDocumentsController::makeEntry(const QString& path)

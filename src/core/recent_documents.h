@@ -18,7 +18,7 @@ public:
     static constexpr int kMaxEntries = 10;
     static inline const QString kFileName = QStringLiteral("ZRV4TERVA_RecentDocuments.ini");
 
-    // Beside the executable when that folder is writable, else in the per-user data folder.
+    // ProgramWritableFilePath: beside a bare, writable program folder, else per user.
     static QString defaultFilePath(const QString& programFolder);
 
     // Missing, unreadable or malformed files load what is valid; deleted files are skipped.

@@ -1,5 +1,6 @@
 #include "work_folder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -59,6 +60,33 @@ QString PrivateWorkFolder(QString* error)
     if (!EnsurePrivateFolder(path, error))
         return {};
     return path;
+}
+
+QString ProgramDataFolder(const QString& executableFolder)
+{
+    const QDir bin(executableFolder);
+    const QString shared = QDir::cleanPath(bin.absoluteFilePath(QStringLiteral("../share/zrv-terva")));
+    if (QFileInfo(shared).isDir())
+        return shared;
+    return QDir::cleanPath(bin.absolutePath());
+}
+
+QString ProgramDataFolder()
+{
+    return ProgramDataFolder(QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath());
+}
+
+QString ProgramWritableFilePath(const QString& executableFolder, const QString& fileName)
+{
+    const QFileInfo dir(executableFolder);
+    const bool bare = ProgramDataFolder(executableFolder) == QDir::cleanPath(QDir(executableFolder).absolutePath());
+    if (bare && dir.isDir() && dir.isWritable())
+        return QDir(executableFolder).filePath(fileName);
+    QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (data.isEmpty())
+        data = QDir::homePath() + QStringLiteral("/.local/share/zrv-terva");
+    QDir().mkpath(data);
+    return QDir(data).filePath(fileName);
 }
 
 } // namespace zrv

@@ -19,4 +19,18 @@ QString PrivateWorkFolder(QString* error = nullptr);
 // parents as usual; an existing folder of the user with wider rights is narrowed to 0700).
 bool EnsurePrivateFolder(const QString& path, QString* error = nullptr);
 
+// The program's read-only data (help pages, product documents): "share/zrv-terva" beside the
+// executable's "bin" folder, both when installed (/usr/bin -> /usr/share/zrv-terva) and when
+// run from the build (build/bin -> build/share/zrv-terva); a bare copy of the executable keeps
+// its documents beside itself, so then it is the executable's folder.
+QString ProgramDataFolder(const QString& executableFolder);
+// The same for the running program.
+QString ProgramDataFolder();
+
+// Where the program keeps a file of its own that it writes (the recent-documents list, the event
+// log): beside a bare copy of the executable when that folder is writable, as the program always
+// did; otherwise (installed or in the build tree, or a read-only folder) in the per-user data
+// folder (~/.local/share/QUELLARIN/zrv-terva), created when missing.
+QString ProgramWritableFilePath(const QString& executableFolder, const QString& fileName);
+
 } // namespace zrv

@@ -4,6 +4,7 @@
 #include "documents.h"
 #include "embedded_simulator.h"
 #include "help_viewer.h"
+#include "work_folder.h"
 #include "screens.h"
 #include "scripted_prompter.h"
 #include "widget_prompter.h"
@@ -16,6 +17,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace zrv;
@@ -218,6 +220,9 @@ TEST(HelpViewer, ShowsTheTopicOrFallsBackToTheContents)
     ASSERT_NE(HelpViewer::instance(), nullptr);
     EXPECT_EQ(HelpViewer::instance()->currentTopic(), "Establish_Communication");
     EXPECT_TRUE(HelpViewer::instance()->isVisible());
+    // From the build the pages come from its data folder beside bin, as from /usr/share when installed.
+    EXPECT_EQ(HelpViewer::instance()->currentPage(),
+              QUrl::fromLocalFile(ProgramDataFolder() + "/help/Establish_Communication.html"));
     EXPECT_FALSE(HelpViewer::showTopic("No_Such_Topic"));
     EXPECT_EQ(HelpViewer::instance()->currentTopic(), "contents");
     HelpViewer::instance()->close();
