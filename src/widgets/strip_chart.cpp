@@ -833,11 +833,12 @@ void StripChart::setTimeWindow(double start, double span)
 {
     if (!std::isfinite(start))
         return;
-    if (std::isfinite(span) && span > 0)
-        m_view.span = span;
+    if (!std::isfinite(span) || span <= 0)
+        span = m_view.span;
     if (start == m_view.start && span == m_view.span)
         return;
     m_view.start = start;
+    m_view.span = span;
     update();
 }
 
