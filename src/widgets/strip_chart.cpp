@@ -69,7 +69,7 @@ QString formatValue(double v, int decimals)
 // Label size of a chart painted into a rectangle: grows with the chart, stays readable.
 double labelPixels(const QRectF& rect, const ChartView& view)
 {
-    const double px = std::min(rect.height() * 0.05, rect.width() * 0.024);
+    const double px = std::min(rect.height() * 0.05, rect.width() * 0.028);
     return std::clamp(px, 9.0, 24.0) * std::clamp(view.fontScale, 0.3, 4.0);
 }
 
@@ -338,26 +338,32 @@ public:
     void paint(QPainter& p, const QColor& color, double width)
     {
         const double r = width / 2;
-        const int reach = static_cast<int>(r); // columns to each side that the pen covers
+        // The pen is round: a column j pixels away from the line still gets the pen's reach
+        // there, sqrt(r^2 - j^2), above and below the line's own extent in that column. So a
+        // steep line keeps its width sideways and a peak is not drawn higher than it is.
+        const int reach = static_cast<int>(r);
         const auto n = static_cast<size_t>(m_columns);
         auto& top = m_s.top;
         auto& bottom = m_s.bottom;
-        if (reach > 0) {
-            m_s.spread.assign(n * 2, 0.0);
-            for (size_t k = 0; k < n; ++k) {
-                double t = top[k];
-                double b = bottom[k];
-                const size_t from = k >= static_cast<size_t>(reach) ? k - reach : 0;
-                const size_t to = std::min(n - 1, k + reach);
-                for (size_t j = from; j <= to; ++j) {
-                    t = std::min(t, top[j]);
-                    b = std::max(b, bottom[j]);
+        m_s.spread.assign(n * 2, 0.0);
+        double extra[64];
+        for (int j = 0; j <= std::min(reach, 63); ++j)
+            extra[j] = std::sqrt(std::max(0.0, r * r - double(j) * j));
+        for (size_t k = 0; k < n; ++k) {
+            double t = top[k] - extra[0];
+            double b = bottom[k] + extra[0];
+            for (int j = 1; j <= std::min(reach, 63); ++j) {
+                if (k >= static_cast<size_t>(j)) {
+                    t = std::min(t, top[k - j] - extra[j]);
+                    b = std::max(b, bottom[k - j] + extra[j]);
                 }
-                m_s.spread[k] = t;
-                m_s.spread[n + k] = b;
+                if (k + j < n) {
+                    t = std::min(t, top[k + j] - extra[j]);
+                    b = std::max(b, bottom[k + j] + extra[j]);
+                }
             }
-            std::copy(m_s.spread.begin(), m_s.spread.begin() + static_cast<std::ptrdiff_t>(n), top.begin());
-            std::copy(m_s.spread.begin() + static_cast<std::ptrdiff_t>(n), m_s.spread.end(), bottom.begin());
+            m_s.spread[k] = t;
+            m_s.spread[n + k] = b;
         }
         // Bodies in one batch, the anti-aliased end pixels in batches by coverage (16 levels):
         // a few calls per channel instead of several per pixel column.
@@ -375,10 +381,10 @@ public:
                 m_s.ends[static_cast<size_t>(level)].push_back(QRect(x, y, 1, 1));
         };
         for (size_t k = 0; k < n; ++k) {
-            if (!(top[k] <= bottom[k]))
+            const double yt = m_s.spread[k];
+            const double yb = m_s.spread[n + k];
+            if (!(yt < yb))
                 continue;
-            const double yt = top[k] - r;
-            const double yb = bottom[k] + r;
             const int x = static_cast<int>(m_x0) + static_cast<int>(k);
             if (!smooth) {
                 bodies.push_back(QRect(x, qRound(yt), 1, std::max(1, qRound(yb) - qRound(yt))));
