@@ -1,9 +1,9 @@
 // Strip chart frames: the time to paint one frame of the trend chart (1200 x 500, six channels of
 // the recorder's default 4-pixel lines, grid, legend, cursor readout) while panning and while
 // zooming, with 6 x 50,000 and 6 x 1,000,000 samples, against an empty chart painted the same way
-// in the same run. Goal: 95% of the frames of every case under 16 ms (one frame at 60 Hz). Frames are timed
-// in CPU time of the painting thread, so other work on a shared machine does not count; the wall
-// time is printed beside it.
+// in the same run. Goal: 95% of the frames of every case under 16 ms (one frame at 60 Hz).
+// Frames are timed in CPU time of the process, so other work on a shared machine does not count;
+// the wall time is printed beside it.
 // Usage: strip_chart_bench [frames]      (default 120 frames per case)
 #include "strip_chart.h"
 
@@ -36,11 +36,10 @@ struct Result {
     double wall = 0;   // median wall ms
 };
 
-double threadCpuMs()
+// CPU time of the whole process (painting helpers of Qt included).
+double cpuMs()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+    return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
 }
 
 void fill(ChartData& data, int perChannel)
@@ -92,12 +91,12 @@ Result run(const ChartData* data, int frames, const std::function<void(int, Char
         view.cursorTime = view.start + view.span * 0.4;
         QElapsedTimer t;
         t.start();
-        const double cpu = threadCpuMs();
+        const double cpu = cpuMs();
         {
             QPainter p(&frame);
             StripChart::paint(p, QRectF(0, 0, frame.width(), frame.height()), data, view);
         }
-        ms.push_back(threadCpuMs() - cpu);
+        ms.push_back(cpuMs() - cpu);
         wall.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     }
     Result r;
