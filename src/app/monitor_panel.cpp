@@ -247,6 +247,8 @@ QWidget* TMoni::buildMeter(int n)
     m.chart->setFollowLive(true);
     m.linear = new LinearGauge(m.stack);
     m.linear->setObjectName(QStringLiteral("LN%1").arg(n));
+    // A meter's cell is wider than high: the bar lies down.
+    m.linear->setOrientation(Qt::Horizontal);
     for (QWidget* w : {static_cast<QWidget*>(m.gauge), static_cast<QWidget*>(m.sliding), static_cast<QWidget*>(m.led),
                        static_cast<QWidget*>(m.chart), static_cast<QWidget*>(m.linear)})
         m.stack->addWidget(w);
@@ -615,8 +617,13 @@ void TMoni::updateMeter(int n, const MeterValue& mv)
         return;
     }
     const QString units = m.unitsLabel->text();
-    const double value = mv.number();
-    const int decimals = std::clamp(mv.decimals, 0, 6);
+    const int decimals = std::clamp(mv.decimals, 0, 4);
+    // The meters get the value as the numeric displays round it (halves to even), so that the
+    // digits of a meter never differ from the number beside it.
+    fixed_t unit = kFixedOne;
+    for (int k = 0; k < decimals; ++k)
+        unit /= 10;
+    const double value = static_cast<double>(divRoundHalfEven(mv.value, unit) * unit) / kFixedOne;
     // The numeric displays; a label is set only when its text changes, so nothing repaints for
     // an unchanged value.
     const QString text = mv.text + (units.isEmpty() ? QString() : QStringLiteral(" ") + units);
