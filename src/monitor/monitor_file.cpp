@@ -14,15 +14,16 @@ QString padded(int v) { return QStringLiteral("%1").arg(v, 2); }
 QString saveIdOf(const SignalTable& t, int row)
 {
     const PRM_REC* r = t.row(row);
-    if (!r)
+    if (!r || r->SaveId.isEmpty())
         r = t.row(1); // the not-used row
     return r ? r->SaveId : QString();
 }
 
 int rowOfSaveId(const SignalTable& t, const QString& id)
 {
+    // Continuation rows carry no identifier of their own and are never a meter's signal.
     for (int n = 1; n <= t.count(); ++n)
-        if (t.row(n)->SaveId.compare(id, Qt::CaseInsensitive) == 0)
+        if (!t.row(n)->SaveId.isEmpty() && t.row(n)->SaveId.compare(id, Qt::CaseInsensitive) == 0)
             return n;
     return 0;
 }
@@ -58,7 +59,7 @@ bool readSignalLine(const QString& line, const SignalTable& t, std::array<int, k
             if (!numOk)
                 legacy = -1;
             for (int r = 1; r <= t.count(); ++r) {
-                if (t.row(r)->LegacyIndex == legacy) {
+                if (t.row(r)->LegacyIndex == legacy && !t.row(r)->SaveId.isEmpty()) {
                     id = t.row(r)->SaveId;
                     break;
                 }

@@ -1,12 +1,14 @@
 // The monitor file: written lines, round trip through a real file, the reader's errors and the
 // older files it still takes; the meter settings and custom scales in the settings store.
 #include "meter_settings.h"
+#include "monitor_file_oracle.h"
 #include "monitor_file.h"
 #include "project.h"
 #include "scripted_prompter.h"
 #include "settings_store.h"
 #include "text_io.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -160,6 +162,23 @@ TEST_F(MonitorFile, BadFilesAreRefusedWithTheirMessage)
         EXPECT_FALSE(r.success) << c.name;
         EXPECT_EQ(p.texts(), c.texts) << c.name;
     }
+}
+
+// The fuzz target's seeds and every input it ever found, through the same oracle.
+TEST(MonitorFileFuzz, SeedsAndRegressionsHoldTheOracle)
+{
+    Project project;
+    int files = 0;
+    for (const char* folder : {"seeds", "regressions"}) {
+        const QDir dir(QStringLiteral(ZRV_MONITOR_FUZZ_DIR "/") + QLatin1String(folder));
+        for (const QString& name : dir.entryList(QDir::Files)) {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+            fuzz::checkMonitorFileInput(project, f.readAll());
+            ++files;
+        }
+    }
+    EXPECT_GE(files, 3);
 }
 
 TEST(MeterSettings, StoredValuesOutOfRangeAreCorrected)
