@@ -30,6 +30,7 @@ double cpuSeconds()
 struct Result {
     double roundsPerSecond = 0;
     double floorRoundsPerSecond = 0;
+    double rigFloorRoundsPerSecond = 0; // a pty carries the requests at once: only the answers take wire time
     double cpuShare = 0;
     int registers = 0;
 };
@@ -63,6 +64,10 @@ Result run(const TVexModbus_Settings& settings, int identifier, bool serial, dou
     if (serial)
         floorMs += (requests * 8.0 + requests * 5.0 + 2.0 * r.registers) * 11.0 * 1000.0 / settings.SerialBaud;
     r.floorRoundsPerSecond = 1000.0 / floorMs;
+    double rigFloorMs = requests * settings.Delay.BetweenCommands;
+    if (serial)
+        rigFloorMs += (requests * 5.0 + 2.0 * r.registers) * 11.0 * 1000.0 / settings.SerialBaud;
+    r.rigFloorRoundsPerSecond = 1000.0 / rigFloorMs;
 
     LiveSampleSource source(project, link);
     MonitorLoop loop(t);
@@ -98,9 +103,9 @@ void print(const char* what, const Result& r)
 {
     const double ratio = r.roundsPerSecond / r.floorRoundsPerSecond;
     std::printf("  %-22s %d registers/round | %7.2f rounds/s, floor %7.2f rounds/s: ratio %.3f (goal >= 0.95: %s) | "
-                "CPU %.1f %% of one core\n",
+                "against the rig's floor %.3f | CPU %.1f %% of one core\n",
                 what, r.registers, r.roundsPerSecond, r.floorRoundsPerSecond, ratio, ratio >= 0.95 ? "met" : "missed",
-                100.0 * r.cpuShare);
+                r.roundsPerSecond / r.rigFloorRoundsPerSecond, 100.0 * r.cpuShare);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "sample_source.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTime>
 #include <gtest/gtest.h>
 
 namespace zrv {
@@ -294,6 +296,64 @@ TEST(DemoSource, EveryMeterChangesEveryFourTicks)
         EXPECT_GE(v.number(), v.minimum);
         EXPECT_LE(v.number(), v.maximum);
     }
+}
+
+} // namespace
+} // namespace zrv
+
+namespace zrv {
+namespace {
+
+// zrv-cli watch: the same reading without windows, against the real zrv-sim.
+TEST(CliWatch, PrintsOneLinePerRoundForEachNode)
+{
+    linktest::Sim sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--nodes"),
+                           QStringLiteral("2,5"), QStringLiteral("--signal"), QStringLiteral("2:2000=123"),
+                           QStringLiteral("--signal"), QStringLiteral("5:2000=45")}))
+        << qPrintable(sim.error());
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("cli.ini"));
+    const QString link = QStringLiteral("tcp://127.0.0.1:%1").arg(sim.port(QStringLiteral("tcp")));
+    auto r = linktest::runCli({QStringLiteral("watch"), QStringLiteral("--link"), link, QStringLiteral("--nodes"),
+                               QStringLiteral("2,5"), QStringLiteral("--signals"),
+                               QStringLiteral("Phase A Current,AvgVlt"), QStringLiteral("--count"), QStringLiteral("3")},
+                              ini);
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << qPrintable(r.out);
+    EXPECT_EQ(lines[0], QStringLiteral("Time\tNode 2 Phase A Current (IphaseA)\tNode 2 Average Voltage (Vavg)\t"
+                                       "Node 5 Phase A Current (IphaseA)\tNode 5 Average Voltage (Vavg)"));
+    for (int k = 1; k < 4; ++k) {
+        const QStringList f = lines[k].split(u'\t');
+        ASSERT_EQ(f.size(), 5) << qPrintable(lines[k]);
+        EXPECT_TRUE(QTime::fromString(f[0], QStringLiteral("HH:mm:ss.zzz")).isValid()) << qPrintable(f[0]);
+        EXPECT_EQ(f[1], QStringLiteral("123 A"));
+        EXPECT_TRUE(f[2].endsWith(QStringLiteral(" V")));
+        EXPECT_EQ(f[3], QStringLiteral("45 A"));
+    }
+
+    r = linktest::runCli({QStringLiteral("watch"), QStringLiteral("--link"), link, QStringLiteral("--node"),
+                          QStringLiteral("5"), QStringLiteral("--signals"), QStringLiteral("Phase A Current"),
+                          QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--csv")},
+                         ini);
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("Time,Phase A Current (IphaseA) [A]"));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(",45")));
+
+    // Bad input is named, with exit status 2.
+    r = linktest::runCli({QStringLiteral("watch"), QStringLiteral("--link"), link, QStringLiteral("--signals"),
+                          QStringLiteral("No Such Signal"), QStringLiteral("--count"), QStringLiteral("1"),
+                          QStringLiteral("--node"), QStringLiteral("2")},
+                         ini);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("no signal \"No Such Signal\""))) << qPrintable(r.err);
+    r = linktest::runCli({QStringLiteral("watch"), QStringLiteral("--signals"), QStringLiteral("kW"),
+                          QStringLiteral("--count"), QStringLiteral("0")},
+                         ini);
+    EXPECT_EQ(r.exitCode, 2);
 }
 
 } // namespace
