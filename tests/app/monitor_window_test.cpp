@@ -3,6 +3,12 @@
 // monitor files through the panel, the report's PDF and the two setup dialogs. With
 // ZRV_SCREENSHOT_DIR set, the panel is saved with each meter kind and in the demonstration.
 #include "link_rig.h"
+#include "link_wiring.h"
+#include "live_reading.h"
+#include "main_window.h"
+#include "monitor_wiring.h"
+#include "shell_wiring.h"
+#include "window_test_support.h"
 #include "meter_widgets.h"
 #include "monitor_dialogs.h"
 #include "monitor_panel.h"
@@ -424,6 +430,45 @@ TEST_F(MonitorWindow, TypeDialogAcceptsAndCancels)
     });
     panel->SelectMeterClick(4);
     EXPECT_EQ(panel->meterSettings(4).type, mtStripChart);
+}
+
+// The main window's "Monitor Panel" command opens the panel modally over the program's link,
+// and the heartbeat stays off the link while the panel polls it.
+TEST(MonitorCommand, OpensThePanelAndKeepsTheHeartbeatOff)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("zrv.ini"));
+    Project project;
+    test::ScriptedPrompter prompter;
+    TMainForm window(project, prompter, nullptr, dir.filePath(QStringLiteral("recent.ini")));
+    ShellWiring::install(window, ini);
+    LinkWiring* link = LinkWiring::install(window, ini);
+    MonitorWiring* monitor = MonitorWiring::install(window, ini);
+    ASSERT_TRUE(test::showAndWaitForFirstShow(window));
+    Sim sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")})) << qPrintable(sim.error());
+    link->link().setNodeAddress(247);
+    ASSERT_TRUE(link->link().OpenDirect(linktest::fastTcp(sim.port(QStringLiteral("tcp"))), 4, false));
+    bool shown = false, polling = false;
+    QString caption;
+    QTimer::singleShot(300, &window, [&] {
+        TMoni& panel = monitor->panel();
+        shown = panel.isVisible() && QApplication::activeModalWidget() == &panel;
+        caption = panel.windowTitle();
+        panel.signalSelector(1)->setCurrentIndex(1);
+        QTimer::singleShot(600, &panel, [&] {
+            polling = ViewPolling::active();
+            panel.ExitButtonClick();
+        });
+        panel.StartBClick();
+    });
+    window.runCommand(Cmd::MonitorPanel);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(caption, QStringLiteral("ZRV Monitor Panel : ONLINE"));
+    EXPECT_TRUE(polling);
+    EXPECT_FALSE(ViewPolling::active());
+    EXPECT_FALSE(monitor->panel().isVisible());
+    link->link().Close_Communications();
 }
 
 TEST(MonitorWindowPty, MonitorOnOverASerialLine)
