@@ -75,7 +75,7 @@ MeterWidget::MeterWidget(QWidget* parent) : QWidget(parent), m_value(kNaN)
 
 void MeterWidget::setRange(double minimum, double maximum)
 {
-    if (!std::isfinite(minimum) || !std::isfinite(maximum)) {
+    if (!std::isfinite(minimum) || !std::isfinite(maximum) || !std::isfinite(maximum - minimum)) {
         minimum = 0;
         maximum = 10;
     }
@@ -369,24 +369,25 @@ void AngularGauge::paintMeter(QPainter& p)
         p.drawText(QRectF(at.x() - tw / 2 - 2, at.y() - lfm.height() / 2, tw + 4, lfm.height()), Qt::AlignCenter, text);
     }
 
-    // Title above the hub, unit below it, digits in a window at the bottom.
-    if (!m_title.isEmpty()) {
-        p.setPen(QColor(70, 72, 78));
-        drawTextFitted(p, QRectF(c.x() - faceR * 0.5, c.y() - faceR * 0.42, faceR, faceR * 0.16), Qt::AlignCenter,
-                       m_title, scaledFont(faceR * 0.11));
-    }
+    // The unit on the dial above the hub, as on a panel meter; the title below the hub; the digits
+    // in a window at the bottom, between the ends of the scale.
     if (!m_unit.isEmpty()) {
         p.setPen(QColor(40, 42, 48));
-        drawTextFitted(p, QRectF(c.x() - faceR * 0.4, c.y() + faceR * 0.14, faceR * 0.8, faceR * 0.17), Qt::AlignCenter,
-                       m_unit, scaledFont(faceR * 0.14, true));
+        drawTextFitted(p, QRectF(c.x() - faceR * 0.3, c.y() - faceR * 0.38, faceR * 0.6, faceR * 0.2), Qt::AlignCenter,
+                       m_unit, scaledFont(faceR * 0.16, true));
     }
-    const QRectF digits(c.x() - faceR * 0.42, c.y() + faceR * 0.36, faceR * 0.84, faceR * 0.26);
+    if (!m_title.isEmpty()) {
+        p.setPen(QColor(70, 72, 78));
+        drawTextFitted(p, QRectF(c.x() - faceR * 0.5, c.y() + faceR * 0.14, faceR, faceR * 0.16), Qt::AlignCenter,
+                       m_title, scaledFont(faceR * 0.105));
+    }
+    const QRectF digits(c.x() - faceR * 0.33, c.y() + faceR * 0.50, faceR * 0.66, faceR * 0.25);
     p.setPen(QPen(QColor(120, 124, 130), std::max(1.0, faceR * 0.01)));
     p.setBrush(QColor(24, 26, 30));
     p.drawRoundedRect(digits, faceR * 0.04, faceR * 0.04);
     p.setPen(hasValue() ? QColor(255, 255, 255) : QColor(150, 150, 150));
     drawTextFitted(p, digits.adjusted(faceR * 0.03, 0, -faceR * 0.03, 0), Qt::AlignCenter, valueText(),
-                   scaledFont(faceR * 0.2, true));
+                   scaledFont(faceR * 0.19, true));
 
     // Maximum needle: thin, blue, with a small arrow head at the scale.
     if (m_maxVisible) {
@@ -510,8 +511,19 @@ void SlidingScale::paintMeter(QPainter& p)
             p.fillRect(QRectF(x0, win.bottom() - bandH, x1 - x0, bandH), s.color);
     }
     // Ticks over the visible part: majors with labels, four minors between.
-    const double step = niceStep(span / std::clamp(win.width() / (win.height() * 1.6), 2.0, 10.0));
-    const int decimals = stepDecimals(step);
+    // Major step: the smallest round step whose labels stand clear of each other.
+    QFont lf = scaledFont(win.height() * 0.3, true);
+    const QFontMetricsF fm(lf);
+    double step = niceStep(span / 12);
+    int decimals = stepDecimals(step);
+    for (int i = 0; i < 12; ++i) {
+        decimals = stepDecimals(step);
+        const double widest = std::max(fm.horizontalAdvance(formatNumber(m_max, decimals)),
+                                       fm.horizontalAdvance(formatNumber(m_min, decimals)));
+        if (step / span * win.width() >= widest * 1.35)
+            break;
+        step = niceStep(step * 1.01);
+    }
     const double minor = step / 5;
     const QColor ink(30, 32, 36);
     const double tickBase = win.top();
@@ -526,10 +538,8 @@ void SlidingScale::paintMeter(QPainter& p)
         p.setPen(QPen(ink, std::max(1.0, win.height() * (major ? 0.025 : 0.012))));
         p.drawLine(QPointF(xOf(v), tickBase), QPointF(xOf(v), tickBase + len));
     }
-    QFont lf = scaledFont(win.height() * 0.34, true);
     p.setFont(lf);
     p.setPen(ink);
-    const QFontMetricsF fm(lf);
     const double firstMajor = std::ceil(std::max(left - step, m_min) / step - 1e-9) * step;
     for (int i = 0; i < 100; ++i) {
         const double v = firstMajor + i * step;

@@ -100,10 +100,16 @@ struct YTicks {
     double step = 10;
 };
 
+struct LegendItem {
+    int channel = 0;
+    QString text;
+    QRectF box; // swatch and text
+};
+
 // Everything the painting and the mouse need to place things: the plot area and the y range.
 struct Layout {
     QRectF plot;
-    QRectF legend;
+    QList<LegendItem> legend;
     YTicks y;
     double px = 10;
 };
@@ -111,6 +117,40 @@ struct Layout {
 bool channelShown(const ChartView& view, const ChartData* data, int ch)
 {
     return ch < view.channels.size() && view.channels[ch].visible && data && ch < data->channelCount();
+}
+
+// Legend entries of the shown channels, flowed into rows from (left, top) within `width`; returns
+// the bottom of the last row.
+double flowLegend(const ChartData* data, const ChartView& view, const QFontMetricsF& fm, double px, double left,
+                  double top, double width, QList<LegendItem>& items)
+{
+    items.clear();
+    if (!data)
+        return top;
+    const double rowH = fm.height() * 1.2;
+    const double swatch = px * 1.6;
+    double x = left;
+    double y = top;
+    for (int ch = 0; ch < data->channelCount(); ++ch) {
+        if (!channelShown(view, data, ch))
+            continue;
+        const ChartChannel& c = view.channels[ch];
+        QString text = c.name.isEmpty() ? QString::number(ch + 1) : c.name;
+        if (!c.unit.isEmpty())
+            text += QStringLiteral(" [") + c.unit + QLatin1Char(']');
+        double w = swatch + fm.horizontalAdvance(text);
+        if (w > width) {
+            text = fm.elidedText(text, Qt::ElideRight, std::max(0.0, width - swatch));
+            w = width;
+        }
+        if (x > left && x + w > left + width) {
+            x = left;
+            y += rowH;
+        }
+        items.append(LegendItem{ch, text, QRectF(x, y, w, rowH)});
+        x += w + px * 1.4;
+    }
+    return items.isEmpty() ? top : y + rowH;
 }
 
 std::pair<double, double> dataRange(const ChartData* data, const ChartView& view)
@@ -159,6 +199,21 @@ YTicks yTicks(double lo, double hi, double plotHeight, double px, bool roundOut)
     const int wanted = std::clamp(static_cast<int>(plotHeight / (px * 2.6)), 2, 12);
     YTicks t;
     t.step = niceStep((hi - lo) / wanted);
+    if (!roundOut) {
+        // A fixed range reads best when both ends carry a label: prefer a round step that divides
+        // it (0 to 120 in steps of 20 rather than 25).
+        for (double f : {1.0, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0}) {
+            const double mag = std::pow(10.0, std::floor(std::log10((hi - lo) / wanted)));
+            const double step = f * mag;
+            const double n = (hi - lo) / step;
+            const double first = lo / step;
+            if (n >= wanted * 0.5 && n <= wanted * 1.25 && std::abs(n - std::round(n)) < 1e-9 &&
+                std::abs(first - std::round(first)) < 1e-9) {
+                t.step = step;
+                break;
+            }
+        }
+    }
     if (roundOut) {
         lo = std::floor(lo / t.step + 1e-9) * t.step;
         hi = std::ceil(hi / t.step - 1e-9) * t.step;
@@ -177,12 +232,12 @@ Layout layoutChart(const QRectF& rect, const ChartData* data, const ChartView& v
     const QFontMetricsF fm(labelFont(base, l.px));
     const double pad = std::max(2.0, l.px * 0.5);
     double top = rect.top() + pad;
-    if (view.legend) {
-        l.legend = QRectF(rect.left() + pad, top, rect.width() - 2 * pad, fm.height() * 1.25);
-        top = l.legend.bottom() + pad * 0.6;
-    } else {
+    const double legendBottom =
+        view.legend ? flowLegend(data, view, fm, l.px, rect.left() + pad * 2, top, rect.width() - pad * 4, l.legend) : top;
+    if (legendBottom > top)
+        top = legendBottom + fm.height() * 0.5;
+    else
         top += fm.height() * 0.4;
-    }
     double bottom = rect.bottom() - pad - fm.height() * 1.2;
     if (!view.xTitle.isEmpty())
         bottom -= fm.height() * 1.15;
@@ -210,8 +265,10 @@ Layout layoutChart(const QRectF& rect, const ChartData* data, const ChartView& v
     double left = rect.left() + pad + labelW + pad * 0.8;
     if (!view.yTitle.isEmpty())
         left += fm.height() * 1.2;
-    const double lastLabel = fm.horizontalAdvance(timeText(view.start + view.span, timeFormatOf(view)));
-    const double right = rect.right() - pad - std::min(lastLabel / 2, rect.width() * 0.2);
+    // Time labels are centred on their ticks: leave half a label at both ends.
+    const double timeLabel = fm.horizontalAdvance(timeText(view.start + view.span, timeFormatOf(view)));
+    left = std::max(left, rect.left() + pad + std::min(timeLabel / 2, rect.width() * 0.2));
+    const double right = rect.right() - pad - std::min(timeLabel / 2, rect.width() * 0.2);
     l.plot = QRectF(QPointF(left, top), QPointF(std::max(left + 1, right), std::max(top + 1, bottom)));
     return l;
 }
@@ -380,7 +437,7 @@ void StripChart::paint(QPainter& p, const QRectF& rect, const ChartData* data, c
 
     // Time axis: round clock steps aligned to local time, labels wide enough apart.
     const QString format = timeFormatOf(view);
-    const double labelW = fm.horizontalAdvance(timeText(view.start, format)) + l.px * 1.5;
+    const double labelW = fm.horizontalAdvance(timeText(view.start, format)) + l.px * 0.8;
     const double maxLabels = std::max(1.0, l.plot.width() / labelW);
     double step = kTimeSteps[std::size(kTimeSteps) - 1];
     for (double s : kTimeSteps) {
@@ -500,7 +557,7 @@ void StripChart::paint(QPainter& p, const QRectF& rect, const ChartData* data, c
             if (bx + w > l.plot.right())
                 bx = x - l.px * 0.6 - w;
             bx = std::max(bx, l.plot.left() + 1);
-            const QRectF box(bx, l.plot.top() + l.px * 0.5, std::min(w, l.plot.width() - 2), std::min(h, l.plot.height() - 2));
+            const QRectF box(bx, l.plot.top() + fm.height() + l.px * 0.3, std::min(w, l.plot.width() - 2), std::min(h, l.plot.height() - 2));
             p.setPen(QPen(view.cursorColor, 1));
             p.setBrush(QColor(255, 255, 255, 235));
             p.drawRoundedRect(box, 4, 4);
@@ -523,31 +580,16 @@ void StripChart::paint(QPainter& p, const QRectF& rect, const ChartData* data, c
         }
     }
 
-    // Legend: a row above the plot with a swatch, the name and the unit of every shown channel.
-    if (view.legend && data) {
-        double x = l.legend.left() + (l.plot.left() - rect.left()) * 0.0;
-        x = std::max(x, l.plot.left());
+    // Legend above the plot: a line in the channel's colour, its name and unit.
+    if (view.legend) {
         p.setFont(font);
-        for (int ch = 0; ch < data->channelCount(); ++ch) {
-            if (!channelShown(view, data, ch))
-                continue;
-            const ChartChannel& c = view.channels[ch];
-            QString text = c.name.isEmpty() ? QString::number(ch + 1) : c.name;
-            if (!c.unit.isEmpty())
-                text += QStringLiteral(" [") + c.unit + QLatin1Char(']');
-            const double tw = fm.horizontalAdvance(text);
-            const double sw = l.px * 1.6;
-            if (x + sw + tw > l.legend.right() + 0.5)
-                text = fm.elidedText(text, Qt::ElideRight, std::max(0.0, l.legend.right() - x - sw - l.px * 0.4));
-            if (text.isEmpty())
-                break;
-            const double cy = l.legend.center().y();
-            p.setPen(QPen(c.color, std::max(2.0, std::min(c.width, l.px * 0.4)), Qt::SolidLine, Qt::FlatCap));
-            p.drawLine(QPointF(x, cy), QPointF(x + sw - l.px * 0.4, cy));
+        for (const LegendItem& item : l.legend) {
+            const ChartChannel& c = view.channels[item.channel];
+            const double cy = item.box.center().y();
+            p.setPen(QPen(c.color, std::clamp(c.width, 2.0, l.px * 0.4), Qt::SolidLine, Qt::FlatCap));
+            p.drawLine(QPointF(item.box.left(), cy), QPointF(item.box.left() + l.px * 1.2, cy));
             p.setPen(ink);
-            const double w = fm.horizontalAdvance(text);
-            p.drawText(QRectF(x + sw, l.legend.top(), w + 2, l.legend.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
-            x += sw + w + l.px * 1.2;
+            p.drawText(item.box.adjusted(l.px * 1.6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, item.text);
         }
     }
 

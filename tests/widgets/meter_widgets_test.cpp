@@ -1,0 +1,325 @@
+// The painted meters: they paint at any size and with any value, the pointer and the colours show
+// what they should (checked on a few pixels), and an unchanged reading costs no repaint.
+#include "meter_widgets.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLocale>
+#include <QTest>
+#include <QtMath>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <memory>
+
+using namespace zrv;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct Kind {
+    const char* name;
+    std::function<std::unique_ptr<MeterWidget>()> make;
+};
+
+const Kind kKinds[] = {
+    {"angular gauge", [] { return std::make_unique<AngularGauge>(); }},
+    {"sliding scale", [] { return std::make_unique<SlidingScale>(); }},
+    {"LED display", [] { return std::make_unique<LedDisplay>(); }},
+    {"linear gauge", [] { return std::make_unique<LinearGauge>(); }},
+};
+
+bool isRed(QRgb c)
+{
+    return qRed(c) > 150 && qGreen(c) < 90 && qBlue(c) < 90;
+}
+
+bool isBlue(QRgb c)
+{
+    return qBlue(c) > 140 && qRed(c) < 90;
+}
+
+int countPixels(const QImage& img, const std::function<bool(QRgb)>& test)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += test(img.pixel(x, y)) ? 1 : 0;
+    return n;
+}
+
+QImage picture(QWidget& w)
+{
+    return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// Tiny and huge sizes, NaN, infinities, values far outside the scale, empty, reversed, endless and
+// non-finite ranges: nothing crashes and the digits say "-" for no value.
+TEST(Meters, PaintAtAnySizeWithAnyValue)
+{
+    const QSize sizes[] = {{1, 1}, {9, 5}, {40, 24}, {260, 200}};
+    const double values[] = {kNaN, 50, -1e300, 1e300, kInf, -kInf, std::numeric_limits<double>::max()};
+    const std::pair<double, double> ranges[] = {{0, 100}, {100, -20}, {5, 5}, {kNaN, kInf}, {-1e308, 1e308}, {0, 1e-300}};
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        auto w = kind.make();
+        w->setTitle(QStringLiteral("Phase A Current"));
+        w->setUnit(QStringLiteral("A"));
+        w->setSections({{0, 80, Qt::green}, {90, 80, Qt::yellow}, {kNaN, 100, Qt::red}});
+        for (const auto& [lo, hi] : ranges) {
+            w->setRange(lo, hi);
+            EXPECT_LT(w->minimum(), w->maximum());
+            for (const QSize& size : sizes) {
+                w->resize(size);
+                for (double v : values) {
+                    w->setValue(v);
+                    EXPECT_FALSE(w->grab().isNull());
+                }
+            }
+        }
+        w->setDecimals(3);
+        w->resize(2600, 1900);
+        w->setValue(1e300);
+        EXPECT_FALSE(w->grab().isNull());
+        w->setNoValue();
+        EXPECT_FALSE(w->hasValue());
+        EXPECT_EQ(w->valueText(), QStringLiteral("-"));
+        EXPECT_FALSE(w->grab().isNull());
+    }
+}
+
+// Range repairs and the digits: a reversed pair is swapped, an empty one widened, the user's
+// grouping is used and a negative zero loses its sign.
+TEST(Meters, RangeAndDigits)
+{
+    AngularGauge g;
+    g.setRange(100, -20);
+    EXPECT_EQ(g.minimum(), -20);
+    EXPECT_EQ(g.maximum(), 100);
+    g.setRange(7, 7);
+    EXPECT_EQ(g.minimum(), 7);
+    EXPECT_EQ(g.maximum(), 17);
+    g.setRange(kNaN, 3);
+    EXPECT_EQ(g.minimum(), 0);
+    EXPECT_EQ(g.maximum(), 10);
+
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    g.setDecimals(2);
+    g.setValue(12345.678);
+    EXPECT_EQ(g.valueText(), QStringLiteral("12,345.68"));
+    g.setDecimals(1);
+    g.setValue(-0.04);
+    EXPECT_EQ(g.valueText(), QStringLiteral("0.0"));
+    g.setValue(kNaN);
+    EXPECT_FALSE(g.hasValue());
+    EXPECT_TRUE(std::isnan(g.value()));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    g.setDecimals(1);
+    g.setValue(4160.26);
+    EXPECT_EQ(g.valueText(), QStringLiteral("4.160,3"));
+    QLocale::setDefault(before);
+}
+
+// The needle points at the value (lower left at the minimum, lower right at the maximum); the
+// maximum needle stays at the highest value until "Reset Max" puts it back to the minimum.
+TEST(AngularGauge, NeedleAndMaximumNeedle)
+{
+    AngularGauge g;
+    g.resize(600, 600);
+    g.setRange(0, 100);
+    const double R = 299;
+    auto along = [&](double deg, double r) {
+        const double a = qDegreesToRadians(deg);
+        return QPoint(qRound(300 + r * std::cos(a)), qRound(300 - r * std::sin(a)));
+    };
+    const QPoint lowerRight = along(-45, 0.4 * R);
+    const QPoint lowerLeft = along(225, 0.4 * R);
+
+    g.setValue(100);
+    QImage img = picture(g);
+    EXPECT_TRUE(isRed(img.pixel(lowerRight)));
+    EXPECT_FALSE(isRed(img.pixel(lowerLeft)));
+    EXPECT_EQ(g.maxValue(), 100);
+
+    g.setValue(0);
+    img = picture(g);
+    EXPECT_TRUE(isRed(img.pixel(lowerLeft)));
+    EXPECT_FALSE(isRed(img.pixel(lowerRight)));
+    EXPECT_TRUE(isBlue(img.pixel(lowerRight))) << "the maximum needle holds 100";
+    EXPECT_EQ(g.maxValue(), 100);
+
+    g.setValue(140); // beyond the scale: pinned at the end, the maximum keeps the real value
+    EXPECT_EQ(g.maxValue(), 140);
+    EXPECT_TRUE(isRed(picture(g).pixel(lowerRight)));
+
+    g.setValue(0);
+    g.resetMax();
+    EXPECT_EQ(g.maxValue(), 0);
+    EXPECT_FALSE(isBlue(picture(g).pixel(lowerRight)));
+
+    g.setNoValue();
+    img = picture(g);
+    EXPECT_FALSE(isRed(img.pixel(lowerLeft))) << "no value hides the needle";
+}
+
+// The LED bar follows value / maximum and the digits are lit segments in the LED colour.
+TEST(LedDisplay, BarAndSegments)
+{
+    LedDisplay d;
+    d.setRange(0, 200);
+    d.setValue(50);
+    EXPECT_DOUBLE_EQ(d.barPercent(), 25);
+    d.setValue(500);
+    EXPECT_DOUBLE_EQ(d.barPercent(), 100);
+    d.setValue(-5);
+    EXPECT_DOUBLE_EQ(d.barPercent(), 0);
+    d.setRange(-10, 0);
+    d.setValue(-5);
+    EXPECT_DOUBLE_EQ(d.barPercent(), 0) << "no bar without a maximum above 0";
+
+    d.resize(420, 150);
+    d.setRange(0, 1000000);
+    d.setDigitCount(6);
+    d.setLedColor(QColor(255, 0, 0));
+    auto lit = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60; };
+    d.setValue(888888);
+    const int eights = countPixels(picture(d), lit);
+    d.setValue(1);
+    const int one = countPixels(picture(d), lit);
+    d.setNoValue();
+    const int none = countPixels(picture(d), lit);
+    EXPECT_GT(eights, 4 * one);
+    EXPECT_GT(one, none);
+    d.setLedColor(QColor(0, 0, 255));
+    d.setValue(888888);
+    EXPECT_EQ(countPixels(picture(d), lit), 0);
+}
+
+// The bar takes the colour of the section its value lies in, as the monitor sets them up
+// (green to 80 %, yellow to 90 %, red to the end).
+TEST(LinearGauge, BarTakesTheSectionColour)
+{
+    for (const Qt::Orientation o : {Qt::Vertical, Qt::Horizontal}) {
+        LinearGauge g;
+        g.setOrientation(o);
+        g.resize(o == Qt::Vertical ? QSize(160, 360) : QSize(380, 140));
+        g.setRange(0, 100);
+        g.setSections({{0, 80, QColor(0, 170, 0)}, {80, 90, QColor(240, 200, 0)}, {90, 100, QColor(220, 0, 0)}});
+        g.setValue(95);
+        const int redHigh = countPixels(picture(g), isRed);
+        g.setValue(50);
+        const int redMid = countPixels(picture(g), isRed);
+        g.setNoValue();
+        const int redNone = countPixels(picture(g), isRed);
+        EXPECT_GT(redHigh, 3 * redMid);
+        EXPECT_EQ(redMid, redNone) << "only the section strip is red when the value is green";
+    }
+}
+
+// The sliding scale's pointer is red while there is a value and grey without one.
+TEST(SlidingScale, PointerShowsWhetherThereIsAValue)
+{
+    SlidingScale s;
+    s.resize(360, 130);
+    s.setRange(0, 5000);
+    s.setSpan(1000);
+    s.setValue(4160);
+    EXPECT_GT(countPixels(picture(s), isRed), 20);
+    s.setNoValue();
+    EXPECT_EQ(countPixels(picture(s), isRed), 0);
+    s.setSpan(-3);
+    EXPECT_EQ(s.span(), 0);
+}
+
+// A reading that changes neither the digits nor the pointer by a thousandth of the scale paints
+// nothing; a new reading repaints once.
+TEST(Meters, RepaintOnlyWhenTheShownValueChanges)
+{
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        auto w = kind.make();
+        w->resize(200, 160);
+        w->setRange(0, 100);
+        w->setDecimals(1);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w->setValue(42);
+        QCoreApplication::processEvents();
+        const int painted = w->paintCount();
+        for (int i = 0; i < 5; ++i) {
+            w->setValue(42.0 + i * 0.001);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(w->paintCount(), painted);
+        w->setValue(43);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->paintCount(), painted + 1);
+        w->setNoValue();
+        QCoreApplication::processEvents();
+        w->setNoValue();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->paintCount(), painted + 2);
+    }
+}
+
+// The five meter kinds as the monitor panel shows them. With ZRV_SCREENSHOT_DIR set they are
+// saved there as meters_*.png.
+TEST(Meters, Pictures)
+{
+    const QString folder = qEnvironmentVariable("ZRV_SCREENSHOT_DIR");
+    auto save = [&](QWidget& w, const char* name) {
+        const QImage img = w.grab().toImage();
+        ASSERT_FALSE(img.isNull());
+        if (!folder.isEmpty()) {
+            EXPECT_TRUE(img.save(QDir(folder).filePath(QString::fromLatin1(name))));
+        }
+    };
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    AngularGauge gauge;
+    gauge.resize(300, 300);
+    gauge.setRange(0, 600);
+    gauge.setTitle(QStringLiteral("Phase A Current"));
+    gauge.setUnit(QStringLiteral("A"));
+    gauge.setDecimals(1);
+    gauge.setSections({{480, 540, QColor(240, 190, 0)}, {540, 600, QColor(215, 30, 30)}});
+    gauge.setValue(468.5);
+    gauge.setValue(412.3);
+    save(gauge, "meters_angular_gauge.png");
+
+    SlidingScale scale;
+    scale.resize(380, 130);
+    scale.setRange(0, 5000);
+    scale.setSpan(1200);
+    scale.setTitle(QStringLiteral("Line Voltage"));
+    scale.setUnit(QStringLiteral("V"));
+    scale.setValue(4160);
+    save(scale, "meters_sliding_scale.png");
+
+    LedDisplay led;
+    led.resize(380, 140);
+    led.setRange(0, 3000);
+    led.setTitle(QStringLiteral("Motor Power"));
+    led.setUnit(QStringLiteral("kW"));
+    led.setDecimals(1);
+    led.setValue(1874.6);
+    save(led, "meters_led_display.png");
+
+    LinearGauge linear;
+    linear.resize(170, 340);
+    linear.setRange(0, 240);
+    linear.setTitle(QStringLiteral("Motor Temperature"));
+    linear.setUnit(QStringLiteral("\u00B0C"));
+    linear.setSections({{0, 192, QColor(40, 170, 60)}, {192, 216, QColor(240, 200, 0)}, {216, 240, QColor(220, 30, 30)}});
+    linear.setValue(96);
+    save(linear, "meters_linear_gauge.png");
+    QLocale::setDefault(before);
+}
