@@ -921,8 +921,7 @@ MonitorReportData TMoni::reportData() const
         d.signalTexts[i] = m.signal->currentText();
         d.nodeTexts[i] = m.node->currentText();
         d.valueTexts[i] = m.v->text();
-        d.meterPictures[i] = m.stack->currentWidget()->grab().toImage().scaled(
-            260, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        d.meterPictures[i] = m.stack->currentWidget()->grab().toImage();
     }
     d.information = m_reportLines;
     if (d.information.isEmpty()) {

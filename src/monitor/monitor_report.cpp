@@ -15,26 +15,27 @@ QString MonitorOnlineLabel(bool online, bool demoRunning)
 
 namespace {
 
-// The four meter pictures side by side in one strip for the page.
-QImage meterStrip(const std::array<QImage, kMeterCount>& pictures)
+// The four meter pictures two by two, as the panel shows them.
+QImage meterGrid(const std::array<QImage, kMeterCount>& pictures)
 {
     int w = 0, h = 0;
     for (const QImage& p : pictures) {
-        w += p.width();
+        w = std::max(w, p.width());
         h = std::max(h, p.height());
     }
     if (w == 0 || h == 0)
         return {};
-    const int gap = 12;
-    QImage strip(w + gap * (kMeterCount - 1), h, QImage::Format_RGB32);
-    strip.fill(Qt::white);
-    QPainter painter(&strip);
-    int x = 0;
-    for (const QImage& p : pictures) {
-        painter.drawImage(x, (h - p.height()) / 2, p);
-        x += p.width() + gap;
+    const int gap = 16;
+    QImage grid(2 * w + gap, 2 * h + gap, QImage::Format_RGB32);
+    grid.fill(Qt::white);
+    QPainter painter(&grid);
+    for (int k = 0; k < kMeterCount; ++k) {
+        const QImage& p = pictures[static_cast<std::size_t>(k)];
+        const int x = (k % 2) * (w + gap) + (w - p.width()) / 2;
+        const int y = (k / 2) * (h + gap) + (h - p.height()) / 2;
+        painter.drawImage(x, y, p);
     }
-    return strip;
+    return grid;
 }
 
 } // namespace
@@ -70,9 +71,9 @@ report::Report MonReport(const Project& project, const MonitorReportData& d, con
         line.set(QStringLiteral("node"), RichText::plain(d.multiDrop ? d.nodeTexts[i] : QString())); // "Node01".."04"
         line.set(QStringLiteral("value"), RichText::plain(d.valueTexts[i]));                        // "Val1".."4"
     }
-    const QImage strip = meterStrip(d.meterPictures);
-    if (!strip.isNull())
-        r.addPicture(QStringLiteral("Meters"), QString(), strip).maxHeightMm = 70;
+    const QImage grid = meterGrid(d.meterPictures);
+    if (!grid.isNull())
+        r.addPicture(QStringLiteral("Meters"), QString(), grid).maxHeightMm = 150;
     return r;
 }
 

@@ -375,8 +375,35 @@ TEST_F(MonitorWindow, ReportPdfShowsTheFourValues)
     EXPECT_TRUE(text.out.contains(QStringLiteral("ONLINE")));
     EXPECT_TRUE(text.out.contains(QStringLiteral("Pump 3")));
     EXPECT_TRUE(text.out.contains(QStringLiteral("Commissioning run 2")));
+    if (const QString folder = qEnvironmentVariable("ZRV_SCREENSHOT_DIR"); !folder.isEmpty())
+        QFile::copy(pdf, QDir(folder).filePath(QStringLiteral("monitor_report.pdf")));
     const auto info = report::test::runTool(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b")))) << info.out.toStdString();
+}
+
+TEST_F(MonitorWindow, ReportGoesByMailAsAPdf)
+{
+    panel->FormShow();
+    report::test::StubMailProgram stub;
+    MailSettings mail;
+    mail.usePortal = false;
+    panel->setMailSettings(mail);
+    rig.project.state.TempFolder = rig.dir.filePath(QStringLiteral("work"));
+    panel->recipientField()->setText(QStringLiteral("service@plant.example"));
+    panel->subjectField()->setText(QStringLiteral("Pump 3 running"));
+    panel->CreateMailClick();
+    const QStringList args = stub.arguments();
+    ASSERT_TRUE(args.contains(QStringLiteral("--attach"))) << qPrintable(args.join(u' '));
+    const QString attachment = args[args.indexOf(QStringLiteral("--attach")) + 1];
+    EXPECT_TRUE(attachment.endsWith(QStringLiteral("/ZRV PROJECT Monitor.pdf")));
+    EXPECT_TRUE(QFile::exists(attachment));
+    EXPECT_EQ(args.last(), QStringLiteral("service@plant.example"));
+    EXPECT_EQ(panel->mailStatus()->text(), QStringLiteral("-"));
+    const auto text = report::test::runTool(QStringLiteral("pdftotext"), {attachment, QStringLiteral("-")});
+    EXPECT_TRUE(text.out.contains(QStringLiteral("OFFLINE"))) << text.out.toStdString();
+    panel->pages()->setCurrentIndex(1);
+    panel->show();
+    saveShot(*panel, QStringLiteral("monitor_export_mail.png"));
 }
 
 TEST_F(MonitorWindow, ScaleDialogKeepsTheScaleWithinLimits)
