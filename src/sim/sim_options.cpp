@@ -386,22 +386,22 @@ std::optional<SimOptions> parseSimOptions(const QStringList& args, QString* erro
             return fail(QStringLiteral("--signal %1:%2: node %1 is not in --nodes").arg(node).arg(so.address));
     for (std::uint8_t n : nodeList) {
         auto it = nodeFirmware.find(n);
-        NodeSpec spec;
-        spec.address = n;
-        spec.firmwareCode = it == nodeFirmware.end() ? defaultFirmware : it->second;
-        spec.speed = speed;
+        NodeSpec entry;
+        entry.address = n;
+        entry.firmwareCode = it == nodeFirmware.end() ? defaultFirmware : it->second;
+        entry.speed = speed;
         // Presets for every node first, so that one naming this node wins.
         for (int pass = 0; pass < 2; ++pass) {
             for (const NodeParam& p : params)
                 if ((pass == 0 && p.node == 0) || (pass == 1 && p.node == n))
-                    spec.parameters.emplace_back(p.address, p.word);
+                    entry.parameters.emplace_back(p.address, p.word);
             for (const auto& [node, so] : signalOverrides)
                 if ((pass == 0 && node == 0) || (pass == 1 && node == n)) {
-                    std::erase_if(spec.signalOverrides, [&](const SignalOverride& x) { return x.address == so.address; });
-                    spec.signalOverrides.push_back(so);
+                    std::erase_if(entry.signalOverrides, [&](const SignalOverride& x) { return x.address == so.address; });
+                    entry.signalOverrides.push_back(so);
                 }
         }
-        o.nodes.push_back(spec);
+        o.nodes.push_back(entry);
     }
     return o;
 }

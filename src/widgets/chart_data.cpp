@@ -301,16 +301,29 @@ void ChartData::columns(int ch, double t0, double t1, int count, std::vector<Buc
     const Channel* c = channel(ch);
     if (!c || count <= 0 || !(t1 >= t0))
         return;
-    const auto first = c->t.begin() + c->begin;
-    const auto last = c->t.end();
-    auto at = std::lower_bound(first, last, t0);
+    using It = std::vector<double>::const_iterator;
+    const It first = c->t.begin() + c->begin;
+    const It last = c->t.end();
+    // Column edges are found by galloping from the previous edge: the next one is usually a few
+    // hundred samples on, and a search over all samples per column would miss the cache each step.
+    auto gallop = [&](It from, auto before) {
+        qsizetype step = 1;
+        It lo = from;
+        while (last - lo > step && before(*(lo + step))) {
+            lo += step;
+            step *= 2;
+        }
+        const It hi = last - lo > step ? lo + step + 1 : last;
+        return std::partition_point(lo, hi, before);
+    };
+    It at = std::lower_bound(first, last, t0);
     for (int col = 0; col < count; ++col) {
-        const auto begin = at;
+        const It begin = at;
         if (col + 1 == count) {
-            at = std::upper_bound(begin, last, t1);
+            at = gallop(begin, [t1](double t) { return t <= t1; });
         } else {
             const double edge = t0 + (t1 - t0) * (col + 1) / count;
-            at = std::lower_bound(begin, last, edge);
+            at = gallop(begin, [edge](double t) { return t < edge; });
         }
         out[static_cast<size_t>(col)] = summarize(ch, begin - first, at - first);
     }

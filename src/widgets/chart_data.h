@@ -1,7 +1,8 @@
 #pragma once
 // Samples of a chart, kept without widgets: per channel a time-sorted array of (time, value) with
 // min/max summaries over blocks of 32, 1024, 32768 and 1048576 samples, so that any time range of
-// millions of samples is reduced to one min/max per pixel column in a few microseconds per column.
+// millions of samples is reduced to one min/max per pixel column in well under a microsecond per
+// column.
 // Times are seconds on any scale the owner picks (the charts use seconds since the epoch).
 #include <QtGlobal>
 

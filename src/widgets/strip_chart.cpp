@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace zrv {
@@ -68,7 +69,7 @@ QString formatValue(double v, int decimals)
 // Label size of a chart painted into a rectangle: grows with the chart, stays readable.
 double labelPixels(const QRectF& rect, const ChartView& view)
 {
-    const double px = std::min(rect.height() * 0.05, rect.width() * 0.024);
+    const double px = std::min(rect.height() * 0.05, rect.width() * 0.028);
     return std::clamp(px, 9.0, 24.0) * std::clamp(view.fontScale, 0.3, 4.0);
 }
 
@@ -202,7 +203,7 @@ YTicks yTicks(double lo, double hi, double plotHeight, double px, bool roundOut)
     if (!roundOut) {
         // A fixed range reads best when both ends carry a label: prefer a round step that divides
         // it (0 to 120 in steps of 20 rather than 25).
-        for (double f : {1.0, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0}) {
+        for (double f : {1.0, 2.0, 2.5, 5.0, 10.0, 3.0, 4.0, 6.0, 8.0}) {
             const double mag = std::pow(10.0, std::floor(std::log10((hi - lo) / wanted)));
             const double step = f * mag;
             const double n = (hi - lo) / step;
@@ -283,8 +284,185 @@ double yPixel(const Layout& l, double v)
     return std::clamp(y, l.plot.top() - 4 * l.plot.height(), l.plot.bottom() + 4 * l.plot.height());
 }
 
+// A sample outside the window, moved along its line to the sample inside so that it lies just
+// beyond the plot's edge: the painter never sees coordinates millions of pixels away.
+QPointF nearEdge(QPointF outside, QPointF inside, double edgeX)
+{
+    if (std::isnan(outside.y()) || std::isnan(inside.y()) || outside.x() == inside.x())
+        return QPointF(edgeX, outside.y());
+    const double f = (edgeX - inside.x()) / (outside.x() - inside.x());
+    return QPointF(edgeX, inside.y() + (outside.y() - inside.y()) * f);
+}
+
+// Scratch memory of the trace painting, kept across the channels of one frame.
+struct TraceScratch {
+    std::vector<ChartData::Bucket> buckets;
+    std::vector<double> top;    // per pixel column: highest pixel (smallest y) of the trace
+    std::vector<double> bottom; // lowest pixel
+    std::vector<double> spread;
+    std::vector<QRect> bodies;
+    std::array<std::vector<QRect>, 16> ends;
+};
+
+// A trace is painted as one vertical span per pixel column: every line segment between two
+// points (samples, or a column's min/max when many samples share a column) marks the pixels it
+// crosses in each column, the spans are widened by the pen's half width (sideways too, so steep
+// lines keep their thickness) and filled with anti-aliased ends. A few thousand small fills per
+// channel cost far less than stroking a wide polyline that doubles back on itself thousands of
+// times, and the picture is the same line.
+class TraceRaster {
+public:
+    TraceRaster(TraceScratch& s, double left, int columns) : m_s(s), m_x0(std::floor(left)), m_columns(columns)
+    {
+        m_s.top.assign(static_cast<size_t>(columns), std::numeric_limits<double>::infinity());
+        m_s.bottom.assign(static_cast<size_t>(columns), -std::numeric_limits<double>::infinity());
+    }
+    // Starts a new piece of line (after a gap).
+    void breakLine() { m_hasLast = false; }
+    // Adds a point of the line: a column's extent from top to bottom at x.
+    void add(double x, double top, double bottom)
+    {
+        if (std::isnan(top) || std::isnan(bottom)) {
+            breakLine();
+            return;
+        }
+        mark(x, x, top, bottom);
+        if (m_hasLast)
+            segment(m_lastX, m_lastY, x, (top + bottom) / 2, top, bottom);
+        m_hasLast = true;
+        m_lastX = x;
+        m_lastY = (top + bottom) / 2;
+        m_lastTop = top;
+        m_lastBottom = bottom;
+    }
+    void paint(QPainter& p, const QColor& color, double width)
+    {
+        const double r = width / 2;
+        // The pen is round: a column j pixels away from the line still gets the pen's reach
+        // there, sqrt(r^2 - j^2), above and below the line's own extent in that column. So a
+        // steep line keeps its width sideways and a peak is not drawn higher than it is.
+        const int reach = static_cast<int>(r);
+        const auto n = static_cast<size_t>(m_columns);
+        auto& top = m_s.top;
+        auto& bottom = m_s.bottom;
+        m_s.spread.assign(n * 2, 0.0);
+        double extra[64];
+        for (int j = 0; j <= std::min(reach, 63); ++j)
+            extra[j] = std::sqrt(std::max(0.0, r * r - double(j) * j));
+        for (size_t k = 0; k < n; ++k) {
+            double t = top[k] - extra[0];
+            double b = bottom[k] + extra[0];
+            for (int j = 1; j <= std::min(reach, 63); ++j) {
+                if (k >= static_cast<size_t>(j)) {
+                    t = std::min(t, top[k - j] - extra[j]);
+                    b = std::max(b, bottom[k - j] + extra[j]);
+                }
+                if (k + j < n) {
+                    t = std::min(t, top[k + j] - extra[j]);
+                    b = std::max(b, bottom[k + j] + extra[j]);
+                }
+            }
+            m_s.spread[k] = t;
+            m_s.spread[n + k] = b;
+        }
+        // Bodies in one batch, the anti-aliased end pixels in batches by coverage (16 levels):
+        // a few calls per channel instead of several per pixel column.
+        const bool smooth = p.testRenderHint(QPainter::Antialiasing);
+        constexpr int kLevels = 16;
+        auto& bodies = m_s.bodies;
+        bodies.clear();
+        for (auto& e : m_s.ends)
+            e.clear();
+        auto addEnd = [&](int x, int y, double coverage) {
+            const int level = std::clamp(static_cast<int>(std::lround(coverage * kLevels)), 0, kLevels);
+            if (level == kLevels)
+                bodies.push_back(QRect(x, y, 1, 1));
+            else if (level > 0)
+                m_s.ends[static_cast<size_t>(level)].push_back(QRect(x, y, 1, 1));
+        };
+        for (size_t k = 0; k < n; ++k) {
+            const double yt = m_s.spread[k];
+            const double yb = m_s.spread[n + k];
+            if (!(yt < yb))
+                continue;
+            const int x = static_cast<int>(m_x0) + static_cast<int>(k);
+            if (!smooth) {
+                bodies.push_back(QRect(x, qRound(yt), 1, std::max(1, qRound(yb) - qRound(yt))));
+                continue;
+            }
+            const double it = std::floor(yt);
+            const double ib = std::floor(yb);
+            if (it == ib) {
+                addEnd(x, int(it), yb - yt);
+                continue;
+            }
+            addEnd(x, int(it), it + 1 - yt);
+            if (ib > it + 1)
+                bodies.push_back(QRect(x, int(it) + 1, 1, int(ib - it) - 1));
+            if (yb > ib)
+                addEnd(x, int(ib), yb - ib);
+        }
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        if (!bodies.empty())
+            p.drawRects(bodies.data(), static_cast<int>(bodies.size()));
+        QColor partial = color;
+        for (int level = 1; level < kLevels; ++level) {
+            const auto& e = m_s.ends[static_cast<size_t>(level)];
+            if (e.empty())
+                continue;
+            partial.setAlphaF(float(color.alphaF() * level / kLevels));
+            p.setBrush(partial);
+            p.drawRects(e.data(), static_cast<int>(e.size()));
+        }
+        p.restore();
+    }
+
+private:
+    // The column range [x0, x1] of the line covers pixels top..bottom.
+    void mark(double x0, double x1, double top, double bottom)
+    {
+        const int k0 = static_cast<int>(std::floor(x0 - m_x0));
+        const int k1 = static_cast<int>(std::floor(x1 - m_x0));
+        for (int k = std::max(0, k0); k <= std::min(m_columns - 1, k1); ++k) {
+            m_s.top[static_cast<size_t>(k)] = std::min(m_s.top[static_cast<size_t>(k)], top);
+            m_s.bottom[static_cast<size_t>(k)] = std::max(m_s.bottom[static_cast<size_t>(k)], bottom);
+        }
+    }
+    // The straight join from the previous point's centre to this point's centre.
+    void segment(double xa, double ya, double xb, double yb, double, double)
+    {
+        if (xb <= xa) {
+            mark(xb, xb, std::min(ya, yb), std::max(ya, yb));
+            return;
+        }
+        const double slope = (yb - ya) / (xb - xa);
+        const int k0 = std::max(0, static_cast<int>(std::floor(xa - m_x0)));
+        const int k1 = std::min(m_columns - 1, static_cast<int>(std::floor(xb - m_x0)));
+        for (int k = k0; k <= k1; ++k) {
+            const double c0 = std::max(xa, m_x0 + k);
+            const double c1 = std::min(xb, m_x0 + k + 1);
+            const double y0 = ya + (c0 - xa) * slope;
+            const double y1 = ya + (c1 - xa) * slope;
+            m_s.top[static_cast<size_t>(k)] = std::min(m_s.top[static_cast<size_t>(k)], std::min(y0, y1));
+            m_s.bottom[static_cast<size_t>(k)] = std::max(m_s.bottom[static_cast<size_t>(k)], std::max(y0, y1));
+        }
+    }
+
+    TraceScratch& m_s;
+    double m_x0;
+    int m_columns;
+    bool m_hasLast = false;
+    double m_lastX = 0;
+    double m_lastY = 0;
+    double m_lastTop = 0;
+    double m_lastBottom = 0;
+};
+
 void paintChannel(QPainter& p, const Layout& l, const ChartData& data, const ChartView& view, int ch,
-                  std::vector<ChartData::Bucket>& buckets, QPolygonF& line)
+                  TraceScratch& scratch)
 {
     const ChartChannel& look = view.channels[ch];
     const double end = view.start + view.span;
@@ -298,71 +476,48 @@ void paintChannel(QPainter& p, const Layout& l, const ChartData& data, const Cha
     const qsizetype b = std::min(n, i1 + 1);
     if (b <= a)
         return;
+    const double width = std::clamp(look.width, 0.5, 40.0);
     const double xScale = l.plot.width() / view.span;
-    auto xOf = [&](double t) { return l.plot.left() + (t - view.start) * xScale; };
-    QPen pen(look.color, std::max(0.5, look.width), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    line.clear();
-    auto flush = [&] {
-        if (line.size() == 1)
-            p.drawPoint(line.front());
-        else if (line.size() > 1)
-            p.drawPolyline(line);
-        line.clear();
+    const double margin = width + 2;
+    const double leftEdge = l.plot.left() - margin;
+    const double rightEdge = l.plot.right() + margin;
+    auto sampleAt = [&](qsizetype i) {
+        return QPointF(l.plot.left() + (data.time(ch, i) - view.start) * xScale, yPixel(l, data.value(ch, i)));
     };
-    auto add = [&](double x, double v) {
-        const double y = yPixel(l, v);
-        if (std::isnan(y)) {
-            flush();
-            return;
-        }
-        line.append(QPointF(x, y));
-    };
+    // The raster covers the plot and the pen's reach beyond its edges.
+    const double rasterLeft = std::floor(leftEdge);
+    TraceRaster raster(scratch, rasterLeft, static_cast<int>(std::ceil(rightEdge - rasterLeft)) + 1);
+    auto point = [&](QPointF pt) { raster.add(pt.x(), pt.y(), pt.y()); };
+    if (a < i0)
+        point(i0 < n ? nearEdge(sampleAt(a), sampleAt(i0), leftEdge) : QPointF(leftEdge, sampleAt(a).y()));
 
     const int columns = std::max(1, static_cast<int>(std::ceil(l.plot.width())));
-    if (i1 - i0 <= 2 * columns) {
-        // Few samples: draw each of them.
-        line.reserve(static_cast<int>(b - a));
-        for (qsizetype i = a; i < b; ++i)
-            add(xOf(data.time(ch, i)), data.value(ch, i));
-        flush();
-        return;
-    }
-    // Many samples: one min/max per pixel column, joined from each column's last sample to the
-    // next column's first, so the trace looks as if every sample were drawn.
-    data.columns(ch, view.start, end, columns, buckets);
-    line.reserve(columns * 4 + 4);
-    if (a < i0)
-        add(xOf(data.time(ch, a)), data.value(ch, a));
-    const double colW = l.plot.width() / columns;
-    for (int c = 0; c < columns; ++c) {
-        const ChartData::Bucket& bk = buckets[static_cast<size_t>(c)];
-        if (bk.count() == 0)
-            continue;
-        const double x = l.plot.left() + (c + 0.5) * colW;
-        if (!bk.hasNumber()) {
-            flush();
-            continue;
+    if (i1 - i0 <= columns) {
+        // Sparse: every sample is a point of the line.
+        for (qsizetype i = i0; i < i1; ++i)
+            point(sampleAt(i));
+    } else {
+        // Dense: per pixel column its first sample, its min/max extent and its last sample.
+        data.columns(ch, view.start, end, columns, scratch.buckets);
+        const double colW = l.plot.width() / columns;
+        for (int c = 0; c < columns; ++c) {
+            const ChartData::Bucket& bk = scratch.buckets[static_cast<size_t>(c)];
+            if (bk.count() == 0)
+                continue;
+            if (!bk.hasNumber() || std::isnan(bk.first)) {
+                raster.breakLine();
+                if (!bk.hasNumber())
+                    continue;
+            }
+            const double x = l.plot.left() + (c + 0.5) * colW;
+            raster.add(x, yPixel(l, bk.max), yPixel(l, bk.min));
+            if (std::isnan(bk.last))
+                raster.breakLine();
         }
-        if (std::isnan(bk.first))
-            flush();
-        else
-            add(x, bk.first);
-        if (bk.count() > 1) {
-            // Draw the extent in the direction the trace travels, so the join stays short.
-            const bool rising = !std::isnan(bk.first) && !std::isnan(bk.last) ? bk.last >= bk.first : true;
-            add(x, rising ? bk.min : bk.max);
-            add(x, rising ? bk.max : bk.min);
-            if (!std::isnan(bk.last))
-                add(x, bk.last);
-        }
-        if (std::isnan(bk.last))
-            flush();
     }
     if (b > i1)
-        add(xOf(data.time(ch, b - 1)), data.value(ch, b - 1));
-    flush();
+        point(i1 > 0 ? nearEdge(sampleAt(b - 1), sampleAt(i1 - 1), rightEdge) : QPointF(rightEdge, sampleAt(b - 1).y()));
+    raster.paint(p, look.color, width);
 }
 
 } // namespace
@@ -491,11 +646,10 @@ void StripChart::paint(QPainter& p, const QRectF& rect, const ChartData* data, c
     if (data) {
         p.save();
         p.setClipRect(l.plot.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
-        std::vector<ChartData::Bucket> buckets;
-        QPolygonF line;
+        TraceScratch scratch;
         for (int ch = 0; ch < data->channelCount(); ++ch)
             if (channelShown(view, data, ch))
-                paintChannel(p, l, *data, view, ch, buckets, line);
+                paintChannel(p, l, *data, view, ch, scratch);
         p.restore();
     }
     p.setPen(QPen(QColor(90, 94, 100), 1));
@@ -685,11 +839,12 @@ void StripChart::setTimeWindow(double start, double span)
 {
     if (!std::isfinite(start))
         return;
-    if (std::isfinite(span) && span > 0)
-        m_view.span = span;
+    if (!std::isfinite(span) || span <= 0)
+        span = m_view.span;
     if (start == m_view.start && span == m_view.span)
         return;
     m_view.start = start;
+    m_view.span = span;
     update();
 }
 

@@ -329,6 +329,13 @@ TEST(StripChartLive, FollowsAndRepaintsOnlyWhatShows)
     QCoreApplication::processEvents();
     EXPECT_EQ(chart.paintCount(), painted);
     EXPECT_DOUBLE_EQ(chart.windowStart(), kT0);
+
+    // A new span alone (the time-base knob) repaints; a bad span keeps the old one.
+    chart.setTimeWindow(kT0, 30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chart.paintCount(), painted + 1);
+    chart.setTimeWindow(kT0, -1);
+    EXPECT_DOUBLE_EQ(chart.windowSpan(), 30);
 }
 
 // The strip chart as a meter of the monitor panel and as the trend recorder's chart with six
