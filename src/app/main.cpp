@@ -5,6 +5,7 @@
 #include "link_settings.h"
 #include "link_wiring.h"
 #include "main_window.h"
+#include "monitor_wiring.h"
 #include "number_format.h"
 #include "project.h"
 #include "project_commands.h"
@@ -128,6 +129,7 @@ int main(int argc, char** argv)
     LinkWiring::install(window);
     UpdateWiring::install(window);
     QuickSetupWiring::install(window);
+    MonitorWiring::install(window);
     if (options.benchmarkFirstPaint)
         new FirstPaintProbe(&window);
     project->windowsReady = true;

@@ -235,6 +235,15 @@ TEST(SimOptions, BadArgumentsAreNamed)
         {"--tcp 127.0.0.1:0 --motor flying", "--motor"},
         {"--tcp 127.0.0.1:0 --verbose", "unknown argument"},
         {"--tcp", "needs a value"},
+        {"--tcp 127.0.0.1:0 --param 999=1", "1000..1957"},
+        {"--tcp 127.0.0.1:0 --param 1001=70000", "register word"},
+        {"--tcp 127.0.0.1:0 --param 1001", "REG=VALUE"},
+        {"--tcp 127.0.0.1:0 --param 9:1001=5", "node 9 is not in --nodes"},
+        {"--tcp 127.0.0.1:0 --signal 2000=ramp:1:2", "ramp:A:B:SECONDS"},
+        {"--tcp 127.0.0.1:0 --signal 2000=ramp:1:2:0", "ramp:A:B:SECONDS"},
+        {"--tcp 127.0.0.1:0 --signal 1500=3", "2000..2819"},
+        {"--tcp 127.0.0.1:0 --speed 0", "--speed"},
+        {"--tcp 127.0.0.1:0 --speed fast", "--speed"},
     };
     for (const auto& c : cases) {
         QString error;
@@ -242,6 +251,29 @@ TEST(SimOptions, BadArgumentsAreNamed)
         EXPECT_FALSE(parseSimOptions(args, &error)) << c.args;
         EXPECT_TRUE(error.contains(QString::fromLatin1(c.message))) << c.args << ": " << error.toStdString();
     }
+}
+
+TEST(SimOptions, PresetsHoldsRampsAndSpeedPerNode)
+{
+    QString error;
+    const auto o = parseSimOptions(QString::fromLatin1("--tcp 127.0.0.1:0 --nodes 2,5 --param 1001=150 --param 5:1001=90 "
+                                                       "--signal 2000=7 --signal 5:2000=ramp:0:100:10 --speed 4")
+                                       .split(u' '),
+                                   &error);
+    ASSERT_TRUE(o) << error.toStdString();
+    ASSERT_EQ(o->nodes.size(), 2u);
+    const NodeSpec& two = o->nodes[0];
+    const NodeSpec& five = o->nodes[1];
+    EXPECT_EQ(two.parameters, (std::vector<std::pair<int, std::uint16_t>>{{1001, 150}}));
+    // Every node's preset first, the node's own after it: the later one wins.
+    EXPECT_EQ(five.parameters, (std::vector<std::pair<int, std::uint16_t>>{{1001, 150}, {1001, 90}}));
+    ASSERT_EQ(two.signalOverrides.size(), 1u);
+    EXPECT_FALSE(two.signalOverrides[0].ramp);
+    ASSERT_EQ(five.signalOverrides.size(), 1u);
+    EXPECT_TRUE(five.signalOverrides[0].ramp);
+    EXPECT_EQ(five.signalOverrides[0].valueAt(2.5), 25);
+    EXPECT_EQ(five.signalOverrides[0].valueAt(12.5), 25); // again from A
+    EXPECT_EQ(two.speed, 4.0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -408,6 +440,37 @@ TEST_F(Starter, RunningMotorValuesAgreeWithTheParameters)
     for (int k = 0; k < 12; ++k)
         EXPECT_GT(rtd[k], 15) << k;
     EXPECT_GE(rtd[15], rtd[0]); // hottest stator temperature
+}
+
+TEST_F(Starter, PresetsFeedTheMotorAndHeldSignalsWin)
+{
+    StarterSettings st;
+    st.motor = MotorMode::Running;
+    st.parameters = {{1001, 120}};
+    SignalOverride held;
+    held.address = 2009;
+    held.a = held.b = 42;
+    st.signalOverrides = {held};
+    SimulatedStarter s(247, st, catalogue, QDateTime(QDate(2024, 3, 10), QTime(12, 0)), 0, {});
+    s.tick(5000);
+    EXPECT_EQ(s.registerValue(1001, 5000), 120);
+    EXPECT_NEAR(s.registerValue(2007, 5000), 0.85 * 120, 1.5); // average current follows the preset FLA
+    EXPECT_EQ(s.registerValue(2009, 5000), 42);
+}
+
+TEST_F(Starter, SpeedRunsTheCycleFaster)
+{
+    StarterSettings st;
+    st.motor = MotorMode::Cycle;
+    st.speed = 10;
+    SimulatedStarter fast(247, st, catalogue, QDateTime(QDate(2024, 3, 10), QTime(12, 0)), 0, {});
+    st.speed = 1;
+    SimulatedStarter slow(247, st, catalogue, QDateTime(QDate(2024, 3, 10), QTime(12, 0)), 0, {});
+    // 2 s of real time are 20 s of the cycle: past the 10 s stop, into the start.
+    fast.tick(2000);
+    slow.tick(2000);
+    EXPECT_GT(fast.registerValue(2007, 2000), 0);
+    EXPECT_EQ(slow.registerValue(2007, 2000), 0);
 }
 
 TEST_F(Starter, CycleStartsRunsStopsAndTrips)
