@@ -261,6 +261,11 @@ bool TrendFileReader::readHeader(Source& source, TrendHeader& header)
             Section next;
             if (sectionOf(line.toUpper(), next)) {
                 section = next;
+                // Files with the values sections take the limits and units of the catalogue.
+                if (next == Section::MinValues)
+                    minFromCatalogue = true;
+                if (next == Section::MaxValues)
+                    maxFromCatalogue = true;
                 if (!common.enterSection(line.toUpper()))
                     common.leaveSection();
                 const bool needsHeader = next == Section::Signals || next == Section::Data;
@@ -329,8 +334,6 @@ bool TrendFileReader::readHeader(Source& source, TrendHeader& header)
                 skip(lineNumber);
                 break;
             }
-            const bool fromCatalogue = section == Section::MinValues || section == Section::MaxValues;
-            (isMin ? minFromCatalogue : maxFromCatalogue) = fromCatalogue;
             for (std::size_t k = 0; k < kTrendChannels; ++k)
                 (isMin ? header.channels[k].minimum : header.channels[k].maximum) = ParseTrendNumber(values[k]);
             break;

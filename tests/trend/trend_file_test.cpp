@@ -1,5 +1,6 @@
 // Trend files written by the recorder and read back in two passes: layout, splitting of
 // long-term files, damaged lines, dates, and the older forms the reader accepts.
+#include "file_header.h"
 #include "scripted_prompter.h"
 #include "trend_file_reader.h"
 #include "trend_test_support.h"
@@ -238,8 +239,8 @@ TEST_F(TrendFileTest, OlderFormsAreRead)
                          "[STARTER TYPE]", "", project.models.modelName(project.state.ModelNumber), "", "[FLASH NO.]",
                          "", QString::number(project.state.FlashNumber), "", "[INFO]", "first note", "  second", "",
                          "[TREND RECORDER SIGNALS ZRV]", "", "S1=12;S2=Unknown;S3=AvgCur;", "",
-                         "[TREND RECORDER MIN VALUES]", "", "M1=5;M2=5;M3=5;M4=5;M5=5;M6=5;", "",
-                         "[TREND RECORDER MAX VALUES]", "", "A1=5;A2=5;A3=5;A4=5;A5=5;A6=5;", "",
+                         "[TREND RECORDER MIN VALUES]", "", "M1=5.00;M2=5.00;M3=5.00;M4=5.00;M5=5.00;M6=5.00;", "",
+                         "[TREND RECORDER MAX VALUES]", "", "A1=5.00;A2=5.00;A3=5.00;A4=5.00;A5=5.00;A6=5.00;", "",
                          "[TREND RECORDER SCALE ACTIVE]", "", "C1=0;C2=0;C3=1;C4=0;C5=0;C6=0;", "",
                          "[TREND RECORDER UNITS]", "", "U1=x;U2=y;U3=z;U4=;U5=;U6=;", "", "[TREND RECORDER DATA]"};
     const QString line = TrendDataLine({fx(1), fx(2), fx(3), 0, 0, 0}, QTime());
@@ -253,6 +254,7 @@ TEST_F(TrendFileTest, OlderFormsAreRead)
     ASSERT_TRUE(reader.ReadTrendHeader(path("old.ZRVO"), h)) << prompter.texts().join('|').toStdString();
     EXPECT_EQ(prompter.texts(), QStringList{msg::SpecialScalingQuestion});
     EXPECT_TRUE(h.activateSpecialScaling);
+    EXPECT_EQ(h.skippedLines, 0);
     EXPECT_TRUE(h.channels[2].specialScaling);
     EXPECT_FALSE(h.milliseconds);
     EXPECT_EQ(h.infoLines, (QStringList{"first note", "  second", ""}));

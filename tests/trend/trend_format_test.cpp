@@ -48,7 +48,7 @@ TEST(TrendFormat, DataLineParseTellsGoodFromDamaged)
     EXPECT_EQ(p.values[1], fx(-2));
     EXPECT_EQ(p.values[5], fx(7));
 
-    p = ParseTrendDataLine(good.left(75) + "23:59:58;");
+    p = ParseTrendDataLine(QByteArray(good.left(75) + "23:59:58;"));
     ASSERT_EQ(p.status, TrendDataLineParse::Good);
     EXPECT_EQ(p.timeKind, TrendDataLineParse::Seconds);
     EXPECT_EQ(p.msecsOfDay, QTime(23, 59, 58).msecsSinceStartOfDay());
@@ -76,14 +76,16 @@ TEST(TrendFormat, DataLineParseTellsGoodFromDamaged)
 TEST(TrendFormat, EntryLinesTakeSixEntriesInOrder)
 {
     std::array<QString, kTrendChannels> v;
-    ASSERT_TRUE(ParseTrendEntryLine(QStringLiteral("V1=0.00;V2=-5.5;V3=1;V4=2;V5=3;V6=4;"), QStringLiteral("MV"), 8, v));
+    ASSERT_TRUE(ParseTrendEntryLine(QStringLiteral("V1=0.00;V2=-5.5;V3=1.00;V4=2.00;V5=3.00;V6=4.00;"), QStringLiteral("MV"), 8, v));
     EXPECT_EQ(v[0], QStringLiteral("0.00"));
     EXPECT_EQ(v[1], QStringLiteral("-5.5"));
     // The k-th entry is channel k whatever its digit; "M" and "V" are both keys; junk between
     // entries is skipped; a seventh entry is ignored.
-    ASSERT_TRUE(ParseTrendEntryLine(QStringLiteral("M3=9; x V1=8;V1=7;V1=6;V1=5;V1=4;V1=3;"), QStringLiteral("MV"), 8, v));
-    EXPECT_EQ(v[0], QStringLiteral("9"));
-    EXPECT_EQ(v[5], QStringLiteral("4"));
+    ASSERT_TRUE(ParseTrendEntryLine(QStringLiteral("M3=9.00; x V1=8.00;V1=7.00;V1=6.00;V1=5.00;V1=4.00;V1=3.00;"), QStringLiteral("MV"), 8, v));
+    EXPECT_EQ(v[0], QStringLiteral("9.00"));
+    EXPECT_EQ(v[5], QStringLiteral("4.00"));
+    // At least 8 characters from a key letter to the end of the line.
+    EXPECT_FALSE(ParseTrendEntryLine(QStringLiteral("V1=0.00;V2=0.00;V3=0.00;V4=0.00;V5=0.00;V6=0;"), QStringLiteral("MV"), 8, v));
     // Units keep their case and may be empty.
     ASSERT_TRUE(ParseTrendEntryLine(QStringLiteral("U1=A;U2=kVAr;U3=;U4=;U5=;U6=°C;"), QStringLiteral("U"), 4, v));
     EXPECT_EQ(v[1], QStringLiteral("kVAr"));

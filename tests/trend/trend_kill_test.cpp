@@ -7,6 +7,7 @@
 #include "trend_test_support.h"
 
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 

@@ -111,20 +111,20 @@ TEST(SampleRate, DividerAndCustomRate)
 
 TEST(Trigger, LevelGate)
 {
-    const std::array<bool, 6> signals{true, true, false, false, false, false};
+    const std::array<bool, 6> withSignal{true, true, false, false, false, false};
     TriggerGate g;
     TrendTriggerFlags flags;
-    EXPECT_EQ(g.begin({3, false, fx(10), false}, signals), TriggerGate::Arm::ChannelWithoutSignal);
-    EXPECT_EQ(g.begin({0, false, fx(10), false}, signals), TriggerGate::Arm::Free);
+    EXPECT_EQ(g.begin({3, false, fx(10), false}, withSignal), TriggerGate::Arm::ChannelWithoutSignal);
+    EXPECT_EQ(g.begin({0, false, fx(10), false}, withSignal), TriggerGate::Arm::Free);
     EXPECT_TRUE(g.evaluate(fx(0), flags)) << "Auto samples always";
 
-    ASSERT_EQ(g.begin({1, false, fx(10), false}, signals), TriggerGate::Arm::Armed);
+    ASSERT_EQ(g.begin({1, false, fx(10), false}, withSignal), TriggerGate::Arm::Armed);
     EXPECT_TRUE(g.holds(fx(10))) << "Rise at exactly the level samples";
-    ASSERT_EQ(g.begin({1, true, fx(10), false}, signals), TriggerGate::Arm::Armed);
+    ASSERT_EQ(g.begin({1, true, fx(10), false}, withSignal), TriggerGate::Arm::Armed);
     EXPECT_FALSE(g.holds(fx(10.01))) << "Fall at 10.01 does not";
 
     // A repeated trigger samples only while it holds and clears both flags when it does not.
-    g.begin({2, false, fx(10.5), false}, signals);
+    g.begin({2, false, fx(10.5), false}, withSignal);
     flags = TrendTriggerFlags{};
     EXPECT_FALSE(g.evaluate(fx(10.4), flags));
     EXPECT_FALSE(flags.now);
@@ -135,13 +135,13 @@ TEST(Trigger, LevelGate)
     EXPECT_TRUE(g.evaluate(std::nullopt, flags)) << "a failed read samples";
 
     // Single shot: free after the first hold, whatever the value does.
-    g.begin({2, false, fx(10.5), true}, signals);
+    g.begin({2, false, fx(10.5), true}, withSignal);
     EXPECT_FALSE(g.evaluate(fx(1), flags));
     EXPECT_TRUE(g.evaluate(fx(11), flags));
     EXPECT_FALSE(g.armed());
     EXPECT_TRUE(g.evaluate(fx(1), flags));
 
-    g.begin({2, false, 0, false}, signals);
+    g.begin({2, false, 0, false}, withSignal);
     g.channelChanged(0, false);
     EXPECT_FALSE(g.armed());
 }
