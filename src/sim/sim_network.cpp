@@ -16,6 +16,9 @@ SimNetwork::SimNetwork(const std::vector<NodeSpec>& nodes, MotorMode motor, qint
         s.firmwareCode = n.firmwareCode;
         s.motor = motor;
         s.accessWindowMs = accessWindowMs;
+        s.parameters = n.parameters;
+        s.signalOverrides = n.signalOverrides;
+        s.speed = n.speed;
         m_nodes[n.address] = std::make_unique<SimulatedStarter>(n.address, s, m_catalogue, wallClock, nowMs(),
                                                                 [this](const QString& l) { log(l); });
     }

@@ -15,6 +15,9 @@ namespace zrv::sim {
 struct NodeSpec {
     std::uint8_t address = 247;
     int firmwareCode = 746;
+    std::vector<std::pair<int, std::uint16_t>> parameters; // --param presets of this node
+    std::vector<SignalOverride> signalOverrides;           // --signal holds and ramps of this node
+    double speed = 1.0;                                    // --speed
 };
 
 // What a channel does with one request.

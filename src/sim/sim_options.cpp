@@ -1,6 +1,8 @@
 #include "sim_options.h"
 
 #include <QHostInfo>
+#include <array>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -87,6 +89,46 @@ bool parseNodes(const QString& text, std::vector<std::uint8_t>& nodes, QString* 
     return true;
 }
 
+// "[NODE:]REG=REST": the node (0 for every node), the register and the text after "=".
+bool splitNodeRegister(const QString& opt, const QString& text, int low, int high, int& node, int& address,
+                       QString& rest, QString* error)
+{
+    const int eq = static_cast<int>(text.indexOf(u'='));
+    if (eq < 0) {
+        *error = QStringLiteral("%1 \"%2\" is not REG=VALUE or NODE:REG=VALUE").arg(opt, text);
+        return false;
+    }
+    QString left = text.left(eq);
+    rest = text.mid(eq + 1).trimmed();
+    node = 0;
+    const int colon = static_cast<int>(left.indexOf(u':'));
+    if (colon >= 0) {
+        const auto n = wholeNumber(left.left(colon), 1, 254);
+        if (!n) {
+            *error = QStringLiteral("%1 \"%2\": the node is not 1..254").arg(opt, text);
+            return false;
+        }
+        node = *n;
+        left = left.mid(colon + 1);
+    }
+    const auto a = wholeNumber(left, low, high);
+    if (!a) {
+        *error = QStringLiteral("%1 \"%2\": the register is not %3..%4").arg(opt, text).arg(low).arg(high);
+        return false;
+    }
+    address = *a;
+    return true;
+}
+
+std::optional<double> number(const QString& s)
+{
+    bool ok = false;
+    const double v = s.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
 } // namespace
 
 std::optional<SimOptions> parseSimOptions(const QStringList& args, QString* error)
@@ -107,6 +149,14 @@ std::optional<SimOptions> parseSimOptions(const QStringList& args, QString* erro
     std::vector<std::uint8_t> nodeList;
     int defaultFirmware = 746;
     std::map<int, int> nodeFirmware;
+    struct NodeParam {
+        int node;
+        int address;
+        std::uint16_t word;
+    };
+    std::vector<NodeParam> params;
+    std::vector<std::pair<int, SignalOverride>> signalOverrides;
+    double speed = 1.0;
 
     for (int i = 0; i < args.size(); ++i) {
         QString opt = args[i];
@@ -255,6 +305,58 @@ std::optional<SimOptions> parseSimOptions(const QStringList& args, QString* erro
                 o.motor = MotorMode::Tripped;
             else
                 return fail(QStringLiteral("--motor \"%1\" is not cycle, running, stopped or tripped").arg(value));
+        } else if (opt == QLatin1String("--param")) {
+            if (!takeValue())
+                return noValue(opt);
+            int node = 0, address = 0;
+            QString rest;
+            if (!splitNodeRegister(opt, value, 1000, 1957, node, address, rest, &err))
+                return fail(err);
+            const auto word = wholeNumber(rest, 0, 65535);
+            if (!word)
+                return fail(QStringLiteral("--param \"%1\": the value is not a register word 0..65535").arg(value));
+            params.push_back({node, address, static_cast<std::uint16_t>(*word)});
+        } else if (opt == QLatin1String("--signal")) {
+            if (!takeValue())
+                return noValue(opt);
+            int node = 0, address = 0;
+            QString rest;
+            if (!splitNodeRegister(opt, value, 2000, 2819, node, address, rest, &err))
+                return fail(err);
+            SignalOverride so;
+            so.address = address;
+            if (rest.startsWith(QLatin1String("ramp:"))) {
+                const QStringList parts = rest.mid(5).split(u':');
+                std::array<double, 3> v{};
+                bool good = parts.size() == 3;
+                for (int k = 0; good && k < 3; ++k) {
+                    const auto x = number(parts[k]);
+                    good = x.has_value();
+                    if (good)
+                        v[static_cast<std::size_t>(k)] = *x;
+                }
+                if (!good || v[0] < 0 || v[0] > 65535 || v[1] < 0 || v[1] > 65535 || v[2] <= 0)
+                    return fail(QStringLiteral("--signal \"%1\": a ramp is ramp:A:B:SECONDS with A and B 0..65535 "
+                                               "and SECONDS above 0").arg(value));
+                so.ramp = true;
+                so.a = v[0];
+                so.b = v[1];
+                so.seconds = v[2];
+            } else {
+                const auto word = wholeNumber(rest, 0, 65535);
+                if (!word)
+                    return fail(QStringLiteral("--signal \"%1\": the value is not a register word 0..65535 or "
+                                               "ramp:A:B:SECONDS").arg(value));
+                so.a = so.b = *word;
+            }
+            signalOverrides.emplace_back(node, so);
+        } else if (opt == QLatin1String("--speed")) {
+            if (!takeValue())
+                return noValue(opt);
+            const auto f = number(value);
+            if (!f || *f < 0.01 || *f > 1000)
+                return fail(QStringLiteral("--speed \"%1\" is not a factor 0.01..1000").arg(value));
+            speed = *f;
         } else if (opt == QLatin1String("--access-timeout")) {
             if (!takeValue())
                 return noValue(opt);
@@ -275,9 +377,31 @@ std::optional<SimOptions> parseSimOptions(const QStringList& args, QString* erro
     for (const auto& [node, code] : nodeFirmware)
         if (std::find(nodeList.begin(), nodeList.end(), node) == nodeList.end())
             return fail(QStringLiteral("--firmware %1=%2: node %1 is not in --nodes").arg(node).arg(code));
+    auto known = [&](int node) { return std::find(nodeList.begin(), nodeList.end(), node) != nodeList.end(); };
+    for (const NodeParam& p : params)
+        if (p.node != 0 && !known(p.node))
+            return fail(QStringLiteral("--param %1:%2: node %1 is not in --nodes").arg(p.node).arg(p.address));
+    for (const auto& [node, so] : signalOverrides)
+        if (node != 0 && !known(node))
+            return fail(QStringLiteral("--signal %1:%2: node %1 is not in --nodes").arg(node).arg(so.address));
     for (std::uint8_t n : nodeList) {
         auto it = nodeFirmware.find(n);
-        o.nodes.push_back({n, it == nodeFirmware.end() ? defaultFirmware : it->second});
+        NodeSpec spec;
+        spec.address = n;
+        spec.firmwareCode = it == nodeFirmware.end() ? defaultFirmware : it->second;
+        spec.speed = speed;
+        // Presets for every node first, so that one naming this node wins.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const NodeParam& p : params)
+                if ((pass == 0 && p.node == 0) || (pass == 1 && p.node == n))
+                    spec.parameters.emplace_back(p.address, p.word);
+            for (const auto& [node, so] : signalOverrides)
+                if ((pass == 0 && node == 0) || (pass == 1 && node == n)) {
+                    std::erase_if(spec.signalOverrides, [&](const SignalOverride& x) { return x.address == so.address; });
+                    spec.signalOverrides.push_back(so);
+                }
+        }
+        o.nodes.push_back(spec);
     }
     return o;
 }
@@ -286,6 +410,7 @@ QString simUsage()
 {
     return QStringLiteral(
         "Usage: zrv-sim [listeners] [--nodes LIST] [--firmware CODE | --firmware NODE=CODE]... [--fault SPEC]...\n"
+        "               [--param [NODE:]REG=WORD]... [--signal [NODE:]REG=WORD|ramp:A:B:S]... [--speed F]\n"
         "A simulated ZRV soft starter, or a multi-drop network of them, as a Modbus slave.\n"
         "\n"
         "Listeners (any of them, several at once; port 0 picks a free port):\n"
@@ -310,6 +435,14 @@ QString simUsage()
         "  --motor cycle|running|stopped|tripped   live values: a start/run/stop cycle with an\n"
         "                           overload trip every third run (default), steady running, stopped,\n"
         "                           or a latched trip that only the last-trip reset clears\n"
+        "  --param [NODE:]REG=WORD  preset parameter register REG (1000..1957) to the register word\n"
+        "                           WORD (0..65535) over the firmware's default, on every node or on\n"
+        "                           NODE only (repeatable; a node's own preset wins), e.g. --param 1001=150\n"
+        "                           for an FLA of 150 A, --param 5:1001=90 for node 5\n"
+        "  --signal [NODE:]REG=WORD  hold signal register REG (2000..2819) at WORD whatever the motor does\n"
+        "  --signal [NODE:]REG=ramp:A:B:SECONDS   let it rise (or fall) from A to B over SECONDS, then\n"
+        "                           start again from A (repeatable)\n"
+        "  --speed F                run the motor cycle F times faster (0.01..1000; default 1)\n"
         "  --access-timeout S       seconds an accepted access code keeps the parameters open (default 30)\n"
         "  --trace                  log every request, answer and fault on stderr\n"
         "\n")

@@ -3,6 +3,9 @@
 #include "sim_faults.h"
 #include "sim_frames.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace zrv::sim {
 
 namespace {
@@ -29,6 +32,8 @@ SimulatedStarter::SimulatedStarter(std::uint8_t address, const StarterSettings& 
       m_log(std::move(log)),
       m_motor(settings.motor, address, nowMs)
 {
+    if (!(m_settings.speed > 0))
+        m_settings.speed = 1.0;
     QString note;
     m_firmwareRow = m_catalogue.firmwareRowOfCode(settings.firmwareCode, &note);
     if (!note.isEmpty())
@@ -47,6 +52,13 @@ SimulatedStarter::SimulatedStarter(std::uint8_t address, const StarterSettings& 
     if (!m_known.test(accessIndex)) {
         m_parameters[accessIndex] = static_cast<std::uint16_t>(kFactoryAccessCode);
         m_known.set(accessIndex);
+    }
+    for (const auto& [address, word] : m_settings.parameters) {
+        if (address < kParameterFirst || address > kParameterLast)
+            continue;
+        const auto i = static_cast<std::size_t>(address - kParameterFirst);
+        m_parameters[i] = word;
+        m_known.set(i);
     }
     // The last trip on record is the ground-fault trip of the seeded history.
     m_motor.lastTrip() = {28, 4, 84, 86, 85, 412, 4158, 4163, 4160, 85, 1, 600, 520, 3, 78, 7, 41, 1};
@@ -101,11 +113,25 @@ MotorRatings SimulatedStarter::ratings()
     return r;
 }
 
-void SimulatedStarter::tick(qint64 nowMs)
+std::uint16_t SignalOverride::valueAt(double elapsedSeconds) const
+{
+    double v = a;
+    if (ramp && seconds > 0)
+        v = a + (b - a) * (std::fmod(std::max(elapsedSeconds, 0.0), seconds) / seconds);
+    return static_cast<std::uint16_t>(std::clamp(std::lround(v), 0L, 65535L));
+}
+
+qint64 SimulatedStarter::motorTime(qint64 nowMs) const
+{
+    return m_startMs + static_cast<qint64>(static_cast<double>(nowMs - m_startMs) * m_settings.speed);
+}
+
+void SimulatedStarter::tick(qint64 realNowMs)
 {
     const MotorRatings r = ratings();
+    const qint64 nowMs = motorTime(realNowMs);
     for (const MotorEvent& e : m_motor.advance(nowMs, r)) {
-        addEvent(m_wallClockAtStart.addMSecs(nowMs - m_startMs), e.type, e.code, e.values);
+        addEvent(m_wallClockAtStart.addMSecs(realNowMs - m_startMs), e.type, e.code, e.values);
         if (e.type == 7)
             log(nowMs, QStringLiteral("overload trip"));
     }
@@ -155,8 +181,12 @@ std::uint16_t SimulatedStarter::registerValue(int a, qint64 nowMs) const
 {
     if (a >= kParameterFirst && a <= kParameterLast)
         return m_parameters[static_cast<std::size_t>(a - kParameterFirst)];
-    if (a >= kSignalFirst && a <= kSignalLast)
+    if (a >= kSignalFirst && a <= kSignalLast) {
+        for (const SignalOverride& o : m_settings.signalOverrides)
+            if (o.address == a)
+                return o.valueAt(static_cast<double>(nowMs - m_startMs) / 1000.0);
         return m_signals[static_cast<std::size_t>(a - kSignalFirst)];
+    }
     if (a >= kEventFirst && a <= kEventLast)
         return m_events[static_cast<std::size_t>(a - kEventFirst)];
     if (a >= kCounterFirst && a <= kCounterLast) {
@@ -352,7 +382,7 @@ QByteArray SimulatedStarter::byteCommand(const QByteArray& pdu, qint64 nowMs)
         if (pdu.size() != 3 || static_cast<std::uint8_t>(pdu[2]) != 0x03)
             return exception(9, 3);
         m_motor.lastTrip().fill(0);
-        m_motor.resetTrip(nowMs);
+        m_motor.resetTrip(motorTime(nowMs));
         ++m_counters.tripResets;
         tick(nowMs);
         log(nowMs, QStringLiteral("last trip reset (%1 in total)").arg(m_counters.tripResets));

@@ -10,6 +10,8 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace zrv::sim {
 
@@ -36,8 +38,19 @@ struct StarterCounters {
     quint64 tripResets = 0;
 };
 
+// A signal register held at a value, or ramped from a to b over seconds and again from a.
+struct SignalOverride {
+    int address = 0;
+    bool ramp = false;
+    double a = 0, b = 0, seconds = 1;
+    std::uint16_t valueAt(double elapsedSeconds) const;
+};
+
 struct StarterSettings {
     int firmwareCode = 746;
+    std::vector<std::pair<int, std::uint16_t>> parameters; // register words preset over the defaults
+    std::vector<SignalOverride> signalOverrides;
+    double speed = 1.0; // the motor cycle runs this many times faster
     MotorMode motor = MotorMode::Cycle;
     qint64 accessWindowMs = 30000; // how long an accepted access code opens the parameters
 };
@@ -91,6 +104,7 @@ private:
     int m_firmwareRow = 0;
     QDateTime m_wallClockAtStart;
     qint64 m_startMs;
+    qint64 motorTime(qint64 nowMs) const;
     Log m_log;
 
     std::array<std::uint16_t, kParameterLast - kParameterFirst + 1> m_parameters{};

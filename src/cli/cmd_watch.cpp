@@ -1,0 +1,196 @@
+// zrv-cli watch: live signals of one starter or of several nodes, one line per round, with the
+// same reading as the monitor panel (the blocks of the node's signals, one request per block,
+// scaled against each node's own motor ratings).
+#include "cli_link.h"
+#include "interrupt.h"
+#include "live_reading.h"
+
+#include <QDateTime>
+
+using namespace zrv;
+using namespace zrv::cli;
+
+namespace {
+
+const char* const kUsage =
+    "usage: zrv-cli watch --signals \"NAME,NAME,...\" [--node N | --nodes N,N,...] [--count K] [--csv] [--interval MS] ";
+
+// A signal by its title ("Phase A Current (IphaseA)"), the title without its bracket ("Phase A
+// Current") or its file identifier ("PhsACur"), without regard to case. 0 when none.
+int findSignal(const SignalTable& t, const QString& name)
+{
+    const QString n = name.trimmed();
+    for (int row = 1; row <= t.count(); ++row) {
+        const PRM_REC* r = t.row(row);
+        if (r->EDIT_TYPE == scNotUsed || SignalTable::isListValued(*r))
+            continue;
+        QString shortTitle = r->Title;
+        const int bracket = static_cast<int>(shortTitle.indexOf(QStringLiteral(" (")));
+        if (bracket > 0)
+            shortTitle = shortTitle.left(bracket);
+        if (r->Title.compare(n, Qt::CaseInsensitive) == 0 || shortTitle.trimmed().compare(n, Qt::CaseInsensitive) == 0
+            || r->SaveId.compare(n, Qt::CaseInsensitive) == 0)
+            return row;
+    }
+    return 0;
+}
+
+QString csvField(QString s)
+{
+    if (s.contains(u',') || s.contains(u'"')) {
+        s.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        s = u'"' + s + u'"';
+    }
+    return s;
+}
+
+int runWatch(CliContext& c)
+{
+    CliSession s(c);
+    if (!s.parseOptions())
+        return 2;
+    QString signalList, nodeList, countText, intervalText;
+    const bool haveSignals = takeOption(c.args, QStringLiteral("--signals"), &signalList);
+    const bool haveNodes = takeOption(c.args, QStringLiteral("--nodes"), &nodeList);
+    const bool haveCount = takeOption(c.args, QStringLiteral("--count"), &countText);
+    const bool haveInterval = takeOption(c.args, QStringLiteral("--interval"), &intervalText);
+    const bool csv = takeFlag(c.args, QStringLiteral("--csv"));
+    if (!haveSignals || signalList.trimmed().isEmpty() || !c.args.isEmpty()) {
+        c.err << kUsage << kLinkOptionsSynopsis << "\n";
+        return 2;
+    }
+    qint64 count = -1;
+    if (haveCount) {
+        bool ok = false;
+        count = countText.toLongLong(&ok);
+        if (!ok || count < 1) {
+            c.err << "zrv-cli watch: --count \"" << countText << "\" is not a number of rounds (1 or more)\n";
+            return 2;
+        }
+    }
+    int interval = 0;
+    if (haveInterval) {
+        bool ok = false;
+        interval = intervalText.toInt(&ok);
+        if (!ok || interval < 0 || interval > 3600000) {
+            c.err << "zrv-cli watch: --interval \"" << intervalText << "\" is not 0..3600000 ms\n";
+            return 2;
+        }
+    }
+    std::vector<std::uint8_t> nodes;
+    if (haveNodes) {
+        for (const QString& part : nodeList.split(u',', Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int n = part.trimmed().toInt(&ok);
+            if (!ok || n < 1 || n > 254) {
+                c.err << "zrv-cli watch: --nodes \"" << nodeList << "\": \"" << part << "\" is not a node 1..254\n";
+                return 2;
+            }
+            if (std::find(nodes.begin(), nodes.end(), n) == nodes.end())
+                nodes.push_back(static_cast<std::uint8_t>(n));
+        }
+        // One scaling slot per node: their motors may differ.
+        if (nodes.empty() || static_cast<int>(nodes.size()) > kScalingSlots) {
+            c.err << "zrv-cli watch: --nodes takes 1 to " << kScalingSlots << " nodes\n";
+            return 2;
+        }
+    }
+    if (!s.open())
+        return s.fail(QStringLiteral("watch"));
+    if (nodes.empty())
+        nodes.push_back(s.link().NodeAddress());
+
+    // The signal catalogue of the starter's firmware (of the first node).
+    Project& p = s.project();
+    const std::uint8_t configured = s.link().NodeAddress();
+    s.link().setNodeAddress(nodes.front());
+    const bool identified = s.selection().scandriveprocedure(1);
+    s.link().setNodeAddress(configured);
+    if (!identified) {
+        c.err << "zrv-cli watch: the starter at node " << nodes.front() << " was not identified\n";
+        return s.fail(QStringLiteral("watch"));
+    }
+    if (p.state.FirmwareIndex != s.selection().identifiedFirmwareRow())
+        p.selectFirmware(s.selection().identifiedFirmwareRow());
+
+    SignalTable& t = p.signalTable;
+    std::vector<int> rows;
+    int mask = 0;
+    for (const QString& name : signalList.split(u',', Qt::SkipEmptyParts)) {
+        const int row = findSignal(t, name);
+        if (!row) {
+            c.err << "zrv-cli watch: no signal \"" << name.trimmed() << "\" (see zrv-cli catalogue --signals)\n";
+            return 2;
+        }
+        rows.push_back(row);
+        mask |= t.blockMaskOfRow(row);
+    }
+
+    const CancelFlag* stop = interruptFlag();
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        if (!LoadRatingBasis(p, s.link().link(), nodes[k], static_cast<int>(k + 1), false, stop)) {
+            if (s.interrupted())
+                return s.interruptedExit(QStringLiteral("watch"), QString());
+            c.err << "zrv-cli watch: the motor ratings of node " << nodes[k] << " could not be read\n";
+            return s.fail(QStringLiteral("watch"));
+        }
+    }
+
+    // The heading: one column per signal and node.
+    const bool manyNodes = nodes.size() > 1;
+    QStringList head{QStringLiteral("Time")};
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        t.ScalingSlot = static_cast<std::uint8_t>(k + 1);
+        for (int row : rows) {
+            QString h = t.row(row)->Title;
+            const QString units = t.SignalUnitsText(row, false);
+            if (manyNodes)
+                h = QStringLiteral("Node %1 ").arg(nodes[k]) + h;
+            if (csv && !units.isEmpty())
+                h += QStringLiteral(" [%1]").arg(units);
+            head << (csv ? csvField(h) : h);
+        }
+    }
+    c.out << head.join(csv ? u',' : u'\t') << "\n";
+    c.out.flush();
+
+    qint64 rounds = 0;
+    while (count < 0 || rounds < count) {
+        const QDateTime now = QDateTime::currentDateTime();
+        QStringList line{csv ? now.toString(Qt::ISODateWithMs) : now.toString(QStringLiteral("HH:mm:ss.zzz"))};
+        for (std::size_t k = 0; k < nodes.size(); ++k) {
+            if (!ReadNodeBlocks(t, s.link().link(), nodes[k], mask, stop)) {
+                if (s.interrupted())
+                    return s.interruptedExit(QStringLiteral("watch"), QStringLiteral("%1 rounds shown").arg(rounds));
+                c.err << "zrv-cli watch: reading node " << nodes[k] << " failed"
+                      << (s.link().CheckLinkLost() ? QStringLiteral(": Communication has been lost.") : QString()) << "\n";
+                return s.fail(QStringLiteral("watch"));
+            }
+            t.ScalingSlot = static_cast<std::uint8_t>(k + 1);
+            for (int row : rows) {
+                if (csv) {
+                    line << FormatNumber(t.SignalValue(row, false), std::clamp(t.SignalDecimals(row), 0, 9),
+                                         NumberFormat::file());
+                } else {
+                    const QString units = t.SignalUnitsText(row, false);
+                    line << t.FormatSignalValue(row, false) + (units.isEmpty() ? QString() : u' ' + units);
+                }
+            }
+        }
+        c.out << line.join(csv ? u',' : u'\t') << "\n";
+        c.out.flush();
+        ++rounds;
+        if (interval > 0 && (count < 0 || rounds < count))
+            s.link().client().CancellableWait(interval, stop);
+        if (s.interrupted())
+            return s.interruptedExit(QStringLiteral("watch"), QStringLiteral("%1 rounds shown").arg(rounds));
+    }
+    return 0;
+}
+
+} // namespace
+
+ZRV_CLI_COMMAND(watch, "watch",
+                "watch --signals \"NAME,...\" [--nodes N,N] [--count K] [--csv] [--interval MS] [link options]   live "
+                "signals, one line per round",
+                runWatch);

@@ -1,0 +1,342 @@
+#include "chart_data.h"
+
+#include <algorithm>
+
+namespace zrv {
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+// Dropped samples are kept until they outnumber the live ones (and this floor), so trimming a
+// sliding window costs O(1) per sample on average.
+constexpr qsizetype kCompactFloor = 65536;
+} // namespace
+
+ChartData::ChartData(int channels)
+{
+    setChannelCount(channels);
+}
+
+void ChartData::setChannelCount(int channels)
+{
+    m_channels.resize(static_cast<size_t>(std::max(0, channels)));
+    ++m_revision;
+}
+
+const ChartData::Channel* ChartData::channel(int ch) const
+{
+    if (ch < 0 || ch >= channelCount())
+        return nullptr;
+    return &m_channels[static_cast<size_t>(ch)];
+}
+
+void ChartData::addToLevels(Channel& c, qsizetype at, double v)
+{
+    // NaN takes part as "no number": fmin/fmax return the other operand.
+    qsizetype block = kBlock;
+    for (int k = 0; k < kLevels; ++k, block *= kBlock) {
+        auto& mins = c.mins[k];
+        auto& maxs = c.maxs[k];
+        const auto j = static_cast<size_t>(at / block);
+        if (j == mins.size()) {
+            mins.push_back(std::isnan(v) ? kInf : v);
+            maxs.push_back(std::isnan(v) ? -kInf : v);
+        } else if (!std::isnan(v)) {
+            mins[j] = std::min(mins[j], v);
+            maxs[j] = std::max(maxs[j], v);
+        }
+    }
+}
+
+void ChartData::rebuildLevels(Channel& c)
+{
+    for (int k = 0; k < kLevels; ++k) {
+        c.mins[k].clear();
+        c.maxs[k].clear();
+    }
+    for (size_t i = 0; i < c.v.size(); ++i)
+        addToLevels(c, static_cast<qsizetype>(i), c.v[i]);
+}
+
+bool ChartData::append(int ch, double t, double v)
+{
+    if (ch < 0 || ch >= channelCount() || !std::isfinite(t))
+        return false;
+    Channel& c = m_channels[static_cast<size_t>(ch)];
+    if (!c.t.empty() && t < c.t.back() && static_cast<qsizetype>(c.t.size()) > c.begin)
+        t = c.t.back();
+    c.t.push_back(t);
+    c.v.push_back(v);
+    addToLevels(c, static_cast<qsizetype>(c.v.size()) - 1, v);
+    trim(c);
+    ++m_revision;
+    return true;
+}
+
+void ChartData::appendRow(double t, std::span<const double> values)
+{
+    const int n = std::min(channelCount(), static_cast<int>(values.size()));
+    for (int ch = 0; ch < n; ++ch)
+        append(ch, t, values[static_cast<size_t>(ch)]);
+}
+
+void ChartData::clear()
+{
+    for (int ch = 0; ch < channelCount(); ++ch)
+        clearChannel(ch);
+}
+
+void ChartData::clearChannel(int ch)
+{
+    if (ch < 0 || ch >= channelCount())
+        return;
+    Channel& c = m_channels[static_cast<size_t>(ch)];
+    c = Channel{};
+    ++m_revision;
+}
+
+void ChartData::setCapacity(qsizetype samplesPerChannel)
+{
+    m_capacity = std::max<qsizetype>(0, samplesPerChannel);
+    for (auto& c : m_channels)
+        trim(c);
+    ++m_revision;
+}
+
+void ChartData::setKeepSpan(double seconds)
+{
+    m_keepSpan = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+    for (auto& c : m_channels)
+        trim(c);
+    ++m_revision;
+}
+
+void ChartData::dropFront(Channel& c, qsizetype count)
+{
+    c.begin += count;
+    const auto stored = static_cast<qsizetype>(c.t.size());
+    if (c.begin >= kCompactFloor && c.begin >= stored - c.begin) {
+        c.t.erase(c.t.begin(), c.t.begin() + c.begin);
+        c.v.erase(c.v.begin(), c.v.begin() + c.begin);
+        c.begin = 0;
+        rebuildLevels(c);
+    }
+}
+
+void ChartData::trim(Channel& c)
+{
+    const auto stored = static_cast<qsizetype>(c.t.size());
+    qsizetype live = stored - c.begin;
+    if (live <= 0)
+        return;
+    qsizetype drop = 0;
+    if (m_capacity > 0 && live > m_capacity)
+        drop = live - m_capacity;
+    if (m_keepSpan > 0) {
+        // Keep the last sample before the span too: the line must reach the window's left edge.
+        const double from = c.t.back() - m_keepSpan;
+        const auto first = std::lower_bound(c.t.begin() + c.begin, c.t.end(), from) - c.t.begin();
+        drop = std::max(drop, first - 1 - c.begin);
+    }
+    if (drop > 0)
+        dropFront(c, drop);
+}
+
+qsizetype ChartData::size(int ch) const
+{
+    const Channel* c = channel(ch);
+    return c ? static_cast<qsizetype>(c->t.size()) - c->begin : 0;
+}
+
+bool ChartData::isEmpty() const
+{
+    for (int ch = 0; ch < channelCount(); ++ch)
+        if (size(ch) > 0)
+            return false;
+    return true;
+}
+
+double ChartData::time(int ch, qsizetype i) const
+{
+    const Channel* c = channel(ch);
+    Q_ASSERT(c && i >= 0 && i < size(ch));
+    return c->t[static_cast<size_t>(c->begin + i)];
+}
+
+double ChartData::value(int ch, qsizetype i) const
+{
+    const Channel* c = channel(ch);
+    Q_ASSERT(c && i >= 0 && i < size(ch));
+    return c->v[static_cast<size_t>(c->begin + i)];
+}
+
+double ChartData::firstTime(int ch) const
+{
+    return size(ch) > 0 ? time(ch, 0) : kNaN;
+}
+
+double ChartData::lastTime(int ch) const
+{
+    return size(ch) > 0 ? time(ch, size(ch) - 1) : kNaN;
+}
+
+double ChartData::firstTime() const
+{
+    double t = kNaN;
+    for (int ch = 0; ch < channelCount(); ++ch)
+        if (size(ch) > 0 && !(time(ch, 0) >= t))
+            t = time(ch, 0);
+    return t;
+}
+
+double ChartData::lastTime() const
+{
+    double t = kNaN;
+    for (int ch = 0; ch < channelCount(); ++ch)
+        if (size(ch) > 0 && !(lastTime(ch) <= t))
+            t = lastTime(ch);
+    return t;
+}
+
+qsizetype ChartData::lowerBound(int ch, double t) const
+{
+    const Channel* c = channel(ch);
+    if (!c)
+        return 0;
+    return std::lower_bound(c->t.begin() + c->begin, c->t.end(), t) - c->t.begin() - c->begin;
+}
+
+qsizetype ChartData::upperBound(int ch, double t) const
+{
+    const Channel* c = channel(ch);
+    if (!c)
+        return 0;
+    return std::upper_bound(c->t.begin() + c->begin, c->t.end(), t) - c->t.begin() - c->begin;
+}
+
+qsizetype ChartData::nearestIndex(int ch, double t) const
+{
+    const qsizetype n = size(ch);
+    if (n == 0 || std::isnan(t))
+        return -1;
+    const qsizetype i = lowerBound(ch, t);
+    if (i == 0)
+        return 0;
+    if (i == n)
+        return n - 1;
+    return t - time(ch, i - 1) <= time(ch, i) - t ? i - 1 : i;
+}
+
+void ChartData::rangeMinMax(const Channel& c, qsizetype lo, qsizetype hi, double& mn, double& mx) const
+{
+    // lo/hi are stored positions. Walk up the levels: the ragged ends are scanned at the finer
+    // level, the whole blocks between them are taken from the next coarser one.
+    auto scanRaw = [&](qsizetype a, qsizetype b) {
+        for (qsizetype i = a; i < b; ++i) {
+            const double v = c.v[static_cast<size_t>(i)];
+            if (v < mn)
+                mn = v;
+            if (v > mx)
+                mx = v;
+        }
+    };
+    auto scanLevel = [&](int k, qsizetype a, qsizetype b) {
+        const auto& mins = c.mins[k];
+        const auto& maxs = c.maxs[k];
+        for (qsizetype j = a; j < b; ++j) {
+            mn = std::min(mn, mins[static_cast<size_t>(j)]);
+            mx = std::max(mx, maxs[static_cast<size_t>(j)]);
+        }
+    };
+    int level = -1; // -1 = the samples themselves
+    while (lo < hi) {
+        const qsizetype lb = (lo + kBlock - 1) / kBlock;
+        const qsizetype hb = hi / kBlock;
+        if (level + 1 >= kLevels || lb >= hb) {
+            if (level < 0)
+                scanRaw(lo, hi);
+            else
+                scanLevel(level, lo, hi);
+            break;
+        }
+        if (level < 0) {
+            scanRaw(lo, lb * kBlock);
+            scanRaw(hb * kBlock, hi);
+        } else {
+            scanLevel(level, lo, lb * kBlock);
+            scanLevel(level, hb * kBlock, hi);
+        }
+        lo = lb;
+        hi = hb;
+        ++level;
+    }
+}
+
+ChartData::Bucket ChartData::summarize(int ch, qsizetype from, qsizetype to) const
+{
+    Bucket b;
+    const Channel* c = channel(ch);
+    const qsizetype n = size(ch);
+    from = std::clamp<qsizetype>(from, 0, n);
+    to = std::clamp<qsizetype>(to, from, n);
+    b.begin = from;
+    b.end = to;
+    if (!c || from == to)
+        return b;
+    double mn = kInf;
+    double mx = -kInf;
+    rangeMinMax(*c, c->begin + from, c->begin + to, mn, mx);
+    if (mn <= mx) {
+        b.min = mn;
+        b.max = mx;
+    }
+    b.first = value(ch, from);
+    b.last = value(ch, to - 1);
+    return b;
+}
+
+void ChartData::columns(int ch, double t0, double t1, int count, std::vector<Bucket>& out) const
+{
+    out.assign(static_cast<size_t>(std::max(0, count)), Bucket{});
+    const Channel* c = channel(ch);
+    if (!c || count <= 0 || !(t1 >= t0))
+        return;
+    const auto first = c->t.begin() + c->begin;
+    const auto last = c->t.end();
+    auto at = std::lower_bound(first, last, t0);
+    for (int col = 0; col < count; ++col) {
+        const auto begin = at;
+        if (col + 1 == count) {
+            at = std::upper_bound(begin, last, t1);
+        } else {
+            const double edge = t0 + (t1 - t0) * (col + 1) / count;
+            at = std::lower_bound(begin, last, edge);
+        }
+        out[static_cast<size_t>(col)] = summarize(ch, begin - first, at - first);
+    }
+}
+
+ChartData::Stats ChartData::stats(int ch, qsizetype from, qsizetype to) const
+{
+    Stats s;
+    const qsizetype n = size(ch);
+    from = std::clamp<qsizetype>(from, 0, n);
+    to = std::clamp<qsizetype>(to, from, n);
+    double sum = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        const double v = value(ch, i);
+        if (std::isnan(v))
+            continue;
+        sum += v;
+        ++s.numbers;
+    }
+    if (s.numbers > 0) {
+        const Bucket b = summarize(ch, from, to);
+        s.min = b.min;
+        s.max = b.max;
+        s.mean = sum / static_cast<double>(s.numbers);
+    }
+    return s;
+}
+
+} // namespace zrv

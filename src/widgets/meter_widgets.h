@@ -1,0 +1,202 @@
+#pragma once
+// The painted meters of the monitor panel: an angular gauge with a maximum needle, a sliding scale,
+// a seven-segment LED display with its LED bar and a linear gauge with colour sections. All of them
+// are drawn with QPainter from the widget's size (fonts included), so they stay crisp when a panel
+// is enlarged and readable from a distance; each repaints only when what it shows has changed.
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+namespace zrv {
+
+// A coloured stretch of a meter's scale, in scale units (from < to; either order is accepted).
+struct MeterSection {
+    double from = 0;
+    double to = 0;
+    QColor color;
+    friend bool operator==(const MeterSection&, const MeterSection&) = default;
+};
+
+// What the four meters share: a scale, the value shown on it (or none), a title, a unit, the number
+// of decimals and colour sections.
+class MeterWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit MeterWidget(QWidget* parent = nullptr);
+
+    // Scale limits. A reversed pair is swapped, an empty range is widened to 10 above its minimum
+    // and a non-finite one becomes 0..10, so a scale is never divided by zero.
+    void setRange(double minimum, double maximum);
+    double minimum() const { return m_min; }
+    double maximum() const { return m_max; }
+
+    // The value to show. Values beyond the scale are drawn at its end (the digits still say the
+    // real value); NaN counts as no value.
+    void setValue(double value);
+    // Nothing to show (no signal, no reading): the pointer is hidden and the digits show "-".
+    void setNoValue();
+    // The value shown, NaN when there is none.
+    double value() const { return m_value; }
+    bool hasValue() const;
+
+    // Caption painted on the meter (e.g. the signal's name); empty paints none.
+    void setTitle(const QString& title);
+    QString title() const { return m_title; }
+    // Unit text painted beside the digits (the angular gauge shows it on its dial).
+    void setUnit(const QString& unit);
+    QString unit() const { return m_unit; }
+    // Decimals of the digits and of the scale labels (0 to 6).
+    void setDecimals(int decimals);
+    int decimals() const { return m_decimals; }
+    // Coloured stretches of the scale; an empty list paints the plain scale.
+    void setSections(const QList<MeterSection>& sections);
+    QList<MeterSection> sections() const { return m_sections; }
+
+    // The value as the digits show it: decimals, thousands separators of the user's locale, "-"
+    // when there is none.
+    QString valueText() const;
+    // A scale-label or digit text for v with the meter's decimals.
+    QString formatNumber(double v, int decimals) const;
+
+    // How many times the meter has been painted; lets tests check that unchanged values cost no
+    // repaint.
+    int paintCount() const { return m_paintCount; }
+
+protected:
+    // The value clamped into the scale (the minimum when there is none).
+    double pinnedValue() const;
+    // Fraction 0..1 of v along the scale.
+    double fraction(double v) const;
+    // Tick positions on the scale: about `wanted` major ticks on round numbers.
+    QList<double> majorTicks(int wanted) const;
+    // A font whose pixel size follows the widget (px), never below a readable minimum.
+    QFont scaledFont(double pixelSize, bool bold = false) const;
+    // The colour of value v from the sections, or `fallback` when v lies in none.
+    QColor sectionColor(double v, const QColor& fallback) const;
+    // Whether a change of the value from `before` to `after` changes the picture; the default asks
+    // whether the digits or the pointer (by a thousandth of the scale) move.
+    virtual bool showsDifferently(double before, double after) const;
+    // Called after every accepted setValue() with the new value (not for setNoValue()).
+    virtual void valueSet(double v) {}
+    // Counted paint; subclasses paint in paintMeter().
+    void paintEvent(QPaintEvent*) final;
+    virtual void paintMeter(QPainter& p) = 0;
+
+    double m_min = 0;
+    double m_max = 100;
+    double m_value;
+    QString m_title;
+    QString m_unit;
+    int m_decimals = 0;
+    QList<MeterSection> m_sections;
+
+private:
+    int m_paintCount = 0;
+};
+
+// A round dial over 270 degrees with a value needle, a thin maximum needle that holds the highest
+// value since its last reset, the unit on the dial and the value in digits below the hub.
+class AngularGauge : public MeterWidget {
+    Q_OBJECT
+public:
+    explicit AngularGauge(QWidget* parent = nullptr);
+
+    // Sets the maximum needle back to the scale's minimum ("Reset Max").
+    void resetMax();
+    // Where the maximum needle stands (the scale's minimum after a reset).
+    double maxValue() const { return m_maxValue; }
+    // Shows or hides the maximum needle (shown by default).
+    void setMaxNeedleVisible(bool visible);
+
+    QSize sizeHint() const override { return {240, 240}; }
+    QSize minimumSizeHint() const override { return {60, 60}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return w; }
+
+protected:
+    void paintMeter(QPainter& p) override;
+    void valueSet(double v) override;
+
+private:
+    double m_maxValue = 0;
+    bool m_maxVisible = true;
+};
+
+// A horizontal scale that slides behind a fixed centre pointer: the window shows `span` scale units
+// around the value, and the digits sit above the pointer.
+class SlidingScale : public MeterWidget {
+    Q_OBJECT
+public:
+    explicit SlidingScale(QWidget* parent = nullptr);
+
+    // Width of the scale visible in the window, in scale units; 0 or less shows the whole range.
+    void setSpan(double span);
+    double span() const { return m_span; }
+
+    QSize sizeHint() const override { return {320, 120}; }
+    QSize minimumSizeHint() const override { return {80, 40}; }
+
+protected:
+    void paintMeter(QPainter& p) override;
+
+private:
+    double visibleSpan() const;
+    double m_span = 0;
+};
+
+// Seven-segment digits painted as segments on a dark panel, with an LED bar of 20 segments below
+// them that shows value / maximum (0 when the maximum is not above 0).
+class LedDisplay : public MeterWidget {
+    Q_OBJECT
+public:
+    explicit LedDisplay(QWidget* parent = nullptr);
+
+    // Colour of lit segments and bar LEDs; unlit ones show a dim tint of it.
+    void setLedColor(const QColor& color);
+    QColor ledColor() const { return m_color; }
+    // Number of digit places (1 to 12); a text that needs more places widens the display.
+    void setDigitCount(int digits);
+    int digitCount() const { return m_digits; }
+    // Shows or hides the LED bar (shown by default).
+    void setBarVisible(bool visible);
+    // The LED bar's level in percent, 0..100.
+    double barPercent() const;
+
+    QSize sizeHint() const override { return {300, 130}; }
+    QSize minimumSizeHint() const override { return {80, 36}; }
+
+protected:
+    void paintMeter(QPainter& p) override;
+
+private:
+    QColor m_color;
+    int m_digits = 6;
+    bool m_barVisible = true;
+};
+
+// A bar gauge: a scale with its colour sections beside a bar that fills up to the value, the
+// digits above (vertical) or to the right (horizontal).
+class LinearGauge : public MeterWidget {
+    Q_OBJECT
+public:
+    explicit LinearGauge(QWidget* parent = nullptr);
+
+    // Vertical (default) or horizontal bar.
+    void setOrientation(Qt::Orientation o);
+    Qt::Orientation orientation() const { return m_orientation; }
+    // Colour of the bar where the value lies in no section.
+    void setBarColor(const QColor& color);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {40, 60}; }
+
+protected:
+    void paintMeter(QPainter& p) override;
+
+private:
+    Qt::Orientation m_orientation = Qt::Vertical;
+    QColor m_barColor;
+};
+
+} // namespace zrv

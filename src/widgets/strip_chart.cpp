@@ -1,0 +1,916 @@
+#include "strip_chart.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zrv {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double niceStep(double raw)
+{
+    if (!(raw > 0) || !std::isfinite(raw))
+        return 1;
+    const double mag = std::pow(10.0, std::floor(std::log10(raw)));
+    const double r = raw / mag;
+    const double f = r <= 1 ? 1 : r <= 2 ? 2 : r <= 2.5 ? 2.5 : r <= 5 ? 5 : 10;
+    return f * mag;
+}
+
+int stepDecimals(double step)
+{
+    for (int d = 0; d < 6; ++d) {
+        const double scaled = step * std::pow(10.0, d);
+        if (std::abs(scaled - std::round(scaled)) < 1e-6 * std::max(1.0, scaled))
+            return d;
+    }
+    return 6;
+}
+
+// Steps of the time axis in seconds: round clock intervals.
+constexpr double kTimeSteps[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 20, 30,
+                                 60, 120, 300, 600, 900, 1200, 1800, 3600, 7200, 10800, 21600, 43200, 86400,
+                                 172800, 604800};
+
+Qt::PenStyle gridPen(ChartGrid g)
+{
+    switch (g) {
+    case ChartGrid::Dash: return Qt::DashLine;
+    case ChartGrid::Dots: return Qt::DotLine;
+    case ChartGrid::DotDashDot: return Qt::DashDotLine;
+    case ChartGrid::DashDotDot: return Qt::DashDotDotLine;
+    case ChartGrid::None: return Qt::NoPen;
+    case ChartGrid::Solid: break;
+    }
+    return Qt::SolidLine;
+}
+
+QString formatValue(double v, int decimals)
+{
+    if (std::isnan(v))
+        return QStringLiteral("-");
+    if (std::isinf(v))
+        return v > 0 ? QStringLiteral("\u221E") : QStringLiteral("-\u221E");
+    QString s = QLocale().toString(v, 'f', decimals);
+    if (s.startsWith(QLatin1Char('-')) && QLocale().toDouble(s) == 0)
+        s.remove(0, 1);
+    return s;
+}
+
+// Label size of a chart painted into a rectangle: grows with the chart, stays readable.
+double labelPixels(const QRectF& rect, const ChartView& view)
+{
+    const double px = std::min(rect.height() * 0.05, rect.width() * 0.024);
+    return std::clamp(px, 9.0, 24.0) * std::clamp(view.fontScale, 0.3, 4.0);
+}
+
+QFont labelFont(const QFont& base, double px, bool bold = false)
+{
+    QFont f = base;
+    f.setPixelSize(std::max(6, qRound(px)));
+    f.setBold(bold);
+    return f;
+}
+
+QString timeFormatOf(const ChartView& view)
+{
+    if (!view.timeFormat.isEmpty())
+        return view.timeFormat;
+    return view.twelveHour ? QStringLiteral("hh:mm:ss.zzz AP") : QStringLiteral("hh:mm:ss.zzz");
+}
+
+QString timeText(double t, const QString& format)
+{
+    if (!std::isfinite(t) || std::abs(t) > 1e13)
+        return QStringLiteral("-");
+    return QLocale::c().toString(QDateTime::fromMSecsSinceEpoch(qRound64(t * 1000.0)), format);
+}
+
+struct YTicks {
+    double min = 0;
+    double max = 100;
+    double step = 10;
+};
+
+// Everything the painting and the mouse need to place things: the plot area and the y range.
+struct Layout {
+    QRectF plot;
+    QRectF legend;
+    YTicks y;
+    double px = 10;
+};
+
+bool channelShown(const ChartView& view, const ChartData* data, int ch)
+{
+    return ch < view.channels.size() && view.channels[ch].visible && data && ch < data->channelCount();
+}
+
+std::pair<double, double> dataRange(const ChartData* data, const ChartView& view)
+{
+    double mn = std::numeric_limits<double>::infinity();
+    double mx = -mn;
+    if (!data)
+        return {kNaN, kNaN};
+    const double end = view.start + view.span;
+    for (int ch = 0; ch < data->channelCount(); ++ch) {
+        if (!channelShown(view, data, ch))
+            continue;
+        const ChartData::Bucket b = data->summarize(ch, data->lowerBound(ch, view.start), data->upperBound(ch, end));
+        if (b.hasNumber() && std::isfinite(b.min) && std::isfinite(b.max)) {
+            mn = std::min(mn, b.min);
+            mx = std::max(mx, b.max);
+        } else if (b.hasNumber()) {
+            // Infinite values are drawn at the edge; they must not blow the range up.
+            for (qsizetype i = b.begin; i < b.end; ++i) {
+                const double v = data->value(ch, i);
+                if (std::isfinite(v)) {
+                    mn = std::min(mn, v);
+                    mx = std::max(mx, v);
+                }
+            }
+        }
+    }
+    if (!(mn <= mx))
+        return {kNaN, kNaN};
+    return {mn, mx};
+}
+
+YTicks yTicks(double lo, double hi, double plotHeight, double px, bool roundOut)
+{
+    if (!std::isfinite(lo) || !std::isfinite(hi)) {
+        lo = 0;
+        hi = 100;
+    }
+    if (lo > hi)
+        std::swap(lo, hi);
+    if (hi - lo < std::max(1e-12, std::abs(hi) * 1e-12)) {
+        const double d = std::max(1.0, std::abs(hi) * 0.1);
+        lo -= d;
+        hi += d;
+    }
+    const int wanted = std::clamp(static_cast<int>(plotHeight / (px * 2.6)), 2, 12);
+    YTicks t;
+    t.step = niceStep((hi - lo) / wanted);
+    if (roundOut) {
+        lo = std::floor(lo / t.step + 1e-9) * t.step;
+        hi = std::ceil(hi / t.step - 1e-9) * t.step;
+        if (hi <= lo)
+            hi = lo + t.step;
+    }
+    t.min = lo;
+    t.max = hi;
+    return t;
+}
+
+Layout layoutChart(const QRectF& rect, const ChartData* data, const ChartView& view, const QFont& base)
+{
+    Layout l;
+    l.px = labelPixels(rect, view);
+    const QFontMetricsF fm(labelFont(base, l.px));
+    const double pad = std::max(2.0, l.px * 0.5);
+    double top = rect.top() + pad;
+    if (view.legend) {
+        l.legend = QRectF(rect.left() + pad, top, rect.width() - 2 * pad, fm.height() * 1.25);
+        top = l.legend.bottom() + pad * 0.6;
+    } else {
+        top += fm.height() * 0.4;
+    }
+    double bottom = rect.bottom() - pad - fm.height() * 1.2;
+    if (!view.xTitle.isEmpty())
+        bottom -= fm.height() * 1.15;
+    const double plotH = std::max(1.0, bottom - top);
+    if (view.autoY) {
+        const auto [lo, hi] = dataRange(data, view);
+        if (std::isnan(lo)) {
+            l.y = yTicks(view.yMin, view.yMax, plotH, l.px, false);
+        } else {
+            const double margin = (hi - lo) * 0.05;
+            l.y = yTicks(lo - margin, hi + margin, plotH, l.px, true);
+        }
+    } else {
+        l.y = yTicks(view.yMin, view.yMax, plotH, l.px, false);
+    }
+    const int decimals = stepDecimals(l.y.step);
+    double labelW = 0;
+    const double first = std::ceil(l.y.min / l.y.step - 1e-9) * l.y.step;
+    for (int i = 0; i < 40; ++i) {
+        const double v = first + i * l.y.step;
+        if (v > l.y.max + l.y.step * 1e-9)
+            break;
+        labelW = std::max(labelW, fm.horizontalAdvance(formatValue(v, decimals)));
+    }
+    double left = rect.left() + pad + labelW + pad * 0.8;
+    if (!view.yTitle.isEmpty())
+        left += fm.height() * 1.2;
+    const double lastLabel = fm.horizontalAdvance(timeText(view.start + view.span, timeFormatOf(view)));
+    const double right = rect.right() - pad - std::min(lastLabel / 2, rect.width() * 0.2);
+    l.plot = QRectF(QPointF(left, top), QPointF(std::max(left + 1, right), std::max(top + 1, bottom)));
+    return l;
+}
+
+// y pixel of a value, kept within a few plot heights of the area so infinities stay drawable.
+double yPixel(const Layout& l, double v)
+{
+    const double f = (v - l.y.min) / (l.y.max - l.y.min);
+    const double y = l.plot.bottom() - f * l.plot.height();
+    if (std::isnan(y))
+        return kNaN;
+    return std::clamp(y, l.plot.top() - 4 * l.plot.height(), l.plot.bottom() + 4 * l.plot.height());
+}
+
+void paintChannel(QPainter& p, const Layout& l, const ChartData& data, const ChartView& view, int ch,
+                  std::vector<ChartData::Bucket>& buckets, QPolygonF& line)
+{
+    const ChartChannel& look = view.channels[ch];
+    const double end = view.start + view.span;
+    const qsizetype n = data.size(ch);
+    if (n == 0)
+        return;
+    const qsizetype i0 = data.lowerBound(ch, view.start);
+    const qsizetype i1 = data.upperBound(ch, end);
+    // One sample on each side outside the window, so lines enter and leave at the edges.
+    const qsizetype a = std::max<qsizetype>(0, i0 - 1);
+    const qsizetype b = std::min(n, i1 + 1);
+    if (b <= a)
+        return;
+    const double xScale = l.plot.width() / view.span;
+    auto xOf = [&](double t) { return l.plot.left() + (t - view.start) * xScale; };
+    QPen pen(look.color, std::max(0.5, look.width), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    line.clear();
+    auto flush = [&] {
+        if (line.size() == 1)
+            p.drawPoint(line.front());
+        else if (line.size() > 1)
+            p.drawPolyline(line);
+        line.clear();
+    };
+    auto add = [&](double x, double v) {
+        const double y = yPixel(l, v);
+        if (std::isnan(y)) {
+            flush();
+            return;
+        }
+        line.append(QPointF(x, y));
+    };
+
+    const int columns = std::max(1, static_cast<int>(std::ceil(l.plot.width())));
+    if (i1 - i0 <= 2 * columns) {
+        // Few samples: draw each of them.
+        line.reserve(static_cast<int>(b - a));
+        for (qsizetype i = a; i < b; ++i)
+            add(xOf(data.time(ch, i)), data.value(ch, i));
+        flush();
+        return;
+    }
+    // Many samples: one min/max per pixel column, joined from each column's last sample to the
+    // next column's first, so the trace looks as if every sample were drawn.
+    data.columns(ch, view.start, end, columns, buckets);
+    line.reserve(columns * 4 + 4);
+    if (a < i0)
+        add(xOf(data.time(ch, a)), data.value(ch, a));
+    const double colW = l.plot.width() / columns;
+    for (int c = 0; c < columns; ++c) {
+        const ChartData::Bucket& bk = buckets[static_cast<size_t>(c)];
+        if (bk.count() == 0)
+            continue;
+        const double x = l.plot.left() + (c + 0.5) * colW;
+        if (!bk.hasNumber()) {
+            flush();
+            continue;
+        }
+        if (std::isnan(bk.first))
+            flush();
+        else
+            add(x, bk.first);
+        if (bk.count() > 1) {
+            // Draw the extent in the direction the trace travels, so the join stays short.
+            const bool rising = !std::isnan(bk.first) && !std::isnan(bk.last) ? bk.last >= bk.first : true;
+            add(x, rising ? bk.min : bk.max);
+            add(x, rising ? bk.max : bk.min);
+            if (!std::isnan(bk.last))
+                add(x, bk.last);
+        }
+        if (std::isnan(bk.last))
+            flush();
+    }
+    if (b > i1)
+        add(xOf(data.time(ch, b - 1)), data.value(ch, b - 1));
+    flush();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+QRectF StripChart::plotArea(const QRectF& rect, const ChartData* data, const ChartView& view)
+{
+    return layoutChart(rect, data, view, QFont()).plot;
+}
+
+std::pair<double, double> StripChart::shownYRange(const ChartData* data, const ChartView& view)
+{
+    const Layout l = layoutChart(QRectF(0, 0, 600, 300), data, view, QFont());
+    return {l.y.min, l.y.max};
+}
+
+void StripChart::paint(QPainter& p, const QRectF& rect, const ChartData* data, const ChartView& viewIn)
+{
+    if (rect.width() < 4 || rect.height() < 4)
+        return;
+    ChartView view = viewIn;
+    if (!(view.span > 0) || !std::isfinite(view.span))
+        view.span = 1;
+    if (!std::isfinite(view.start))
+        view.start = 0;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setClipRect(rect);
+    const QFont base = p.font();
+    const Layout l = layoutChart(rect, data, view, base);
+    const QFont font = labelFont(base, l.px);
+    const QFontMetricsF fm(font);
+    const QColor ink(40, 42, 46);
+    p.fillRect(rect, view.background);
+    p.fillRect(l.plot, view.plotBackground);
+
+    // Grid and y labels.
+    const int yDecimals = stepDecimals(l.y.step);
+    QPen grid(view.grid == ChartGrid::Solid ? QColor(222, 224, 228) : QColor(170, 174, 180), 1, gridPen(view.grid));
+    grid.setCosmetic(true);
+    p.setFont(font);
+    const double firstY = std::ceil(l.y.min / l.y.step - 1e-9) * l.y.step;
+    for (int i = 0; i < 60; ++i) {
+        double v = firstY + i * l.y.step;
+        if (v > l.y.max + l.y.step * 1e-9)
+            break;
+        if (std::abs(v) < l.y.step * 1e-9)
+            v = 0;
+        const double y = yPixel(l, v);
+        if (view.grid != ChartGrid::None && y > l.plot.top() + 0.5 && y < l.plot.bottom() - 0.5) {
+            p.setPen(grid);
+            p.drawLine(QPointF(l.plot.left(), y), QPointF(l.plot.right(), y));
+        }
+        p.setPen(ink);
+        p.drawLine(QPointF(l.plot.left() - l.px * 0.35, y), QPointF(l.plot.left(), y));
+        p.drawText(QRectF(rect.left(), y - fm.height() / 2, l.plot.left() - rect.left() - l.px * 0.5, fm.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, formatValue(v, yDecimals));
+    }
+    if (!view.yTitle.isEmpty()) {
+        p.save();
+        p.setPen(ink);
+        p.translate(rect.left() + l.px * 0.4, l.plot.center().y());
+        p.rotate(-90);
+        const QRectF r(-l.plot.height() / 2, 0, l.plot.height(), fm.height());
+        p.setFont(labelFont(base, l.px, true));
+        p.drawText(r, Qt::AlignCenter, fm.elidedText(view.yTitle, Qt::ElideRight, r.width()));
+        p.restore();
+    }
+
+    // Time axis: round clock steps aligned to local time, labels wide enough apart.
+    const QString format = timeFormatOf(view);
+    const double labelW = fm.horizontalAdvance(timeText(view.start, format)) + l.px * 1.5;
+    const double maxLabels = std::max(1.0, l.plot.width() / labelW);
+    double step = kTimeSteps[std::size(kTimeSteps) - 1];
+    for (double s : kTimeSteps) {
+        if (view.span / s <= maxLabels) {
+            step = s;
+            break;
+        }
+    }
+    while (view.span / step > maxLabels)
+        step *= 2;
+    const double offset =
+        std::abs(view.start) < 1e13 ? QDateTime::fromMSecsSinceEpoch(qRound64(view.start * 1000)).offsetFromUtc() : 0;
+    const double firstT = std::ceil((view.start + offset) / step - 1e-9) * step - offset;
+    const double xScale = l.plot.width() / view.span;
+    for (int i = 0; i < 200; ++i) {
+        const double t = firstT + i * step;
+        if (t > view.start + view.span + step * 1e-9)
+            break;
+        const double x = l.plot.left() + (t - view.start) * xScale;
+        if (view.grid != ChartGrid::None && x > l.plot.left() + 0.5 && x < l.plot.right() - 0.5) {
+            p.setPen(grid);
+            p.drawLine(QPointF(x, l.plot.top()), QPointF(x, l.plot.bottom()));
+        }
+        p.setPen(ink);
+        p.drawLine(QPointF(x, l.plot.bottom()), QPointF(x, l.plot.bottom() + l.px * 0.35));
+        const QString text = timeText(t, format);
+        const double tw = fm.horizontalAdvance(text);
+        p.drawText(QRectF(x - tw / 2 - 2, l.plot.bottom() + l.px * 0.4, tw + 4, fm.height()), Qt::AlignCenter, text);
+    }
+    if (!view.xTitle.isEmpty()) {
+        p.setPen(ink);
+        p.setFont(labelFont(base, l.px, true));
+        p.drawText(QRectF(l.plot.left(), l.plot.bottom() + l.px * 0.4 + fm.height(), l.plot.width(), fm.height() * 1.15),
+                   Qt::AlignCenter, view.xTitle);
+        p.setFont(font);
+    }
+
+    // Measure band under the traces.
+    const auto xOfTime = [&](double t) { return l.plot.left() + (t - view.start) * xScale; };
+    const bool m0 = std::isfinite(view.measure[0]);
+    const bool m1 = std::isfinite(view.measure[1]);
+    if (m0 && m1) {
+        QColor band = view.measureColor;
+        band.setAlpha(40);
+        const double x0 = std::clamp(xOfTime(std::min(view.measure[0], view.measure[1])), l.plot.left(), l.plot.right());
+        const double x1 = std::clamp(xOfTime(std::max(view.measure[0], view.measure[1])), l.plot.left(), l.plot.right());
+        p.fillRect(QRectF(x0, l.plot.top(), x1 - x0, l.plot.height()), band);
+    }
+
+    // Traces.
+    if (data) {
+        p.save();
+        p.setClipRect(l.plot.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
+        std::vector<ChartData::Bucket> buckets;
+        QPolygonF line;
+        for (int ch = 0; ch < data->channelCount(); ++ch)
+            if (channelShown(view, data, ch))
+                paintChannel(p, l, *data, view, ch, buckets, line);
+        p.restore();
+    }
+    p.setPen(QPen(QColor(90, 94, 100), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(l.plot);
+
+    // Measure cursors.
+    for (int k = 0; k < 2; ++k) {
+        if (!std::isfinite(view.measure[k]))
+            continue;
+        const double x = xOfTime(view.measure[k]);
+        if (x < l.plot.left() - 0.5 || x > l.plot.right() + 0.5)
+            continue;
+        p.setPen(QPen(view.measureColor, std::max(1.5, l.px * 0.15), Qt::DashLine));
+        p.drawLine(QPointF(x, l.plot.top()), QPointF(x, l.plot.bottom()));
+        const QRectF tag(x - l.px * 0.7, l.plot.top(), l.px * 1.4, fm.height());
+        p.setPen(Qt::NoPen);
+        p.setBrush(view.measureColor);
+        p.drawRoundedRect(tag, 3, 3);
+        p.setPen(Qt::white);
+        p.setFont(labelFont(base, l.px * 0.9, true));
+        p.drawText(tag, Qt::AlignCenter, QString::number(k + 1));
+        p.setFont(font);
+    }
+
+    // Cursor with its readout box.
+    if (view.cursorVisible) {
+        const double x = xOfTime(view.cursorTime);
+        if (x >= l.plot.left() - 0.5 && x <= l.plot.right() + 0.5) {
+            p.setPen(QPen(view.cursorColor, std::max(1.5, l.px * 0.14)));
+            p.drawLine(QPointF(x, l.plot.top()), QPointF(x, l.plot.bottom()));
+            QStringList lines;
+            QList<QColor> colours;
+            lines << timeText(view.cursorTime, format);
+            colours << QColor();
+            if (data) {
+                for (int ch = 0; ch < data->channelCount(); ++ch) {
+                    if (!channelShown(view, data, ch))
+                        continue;
+                    const qsizetype i = data->nearestIndex(ch, view.cursorTime);
+                    const double v = i >= 0 ? data->value(ch, i) : kNaN;
+                    const ChartChannel& c = view.channels[ch];
+                    QString text = view.readoutText ? view.readoutText(ch, v) : formatValue(v, 2);
+                    if (!view.readoutText && !c.unit.isEmpty() && !std::isnan(v))
+                        text += QLatin1Char(' ') + c.unit;
+                    lines << (c.name.isEmpty() ? text : c.name + QStringLiteral(": ") + text);
+                    colours << c.color;
+                }
+            }
+            const QFont rf = labelFont(base, l.px * 0.95);
+            const QFontMetricsF rfm(rf);
+            double w = 0;
+            for (const QString& s : lines)
+                w = std::max(w, rfm.horizontalAdvance(s));
+            const double sw = rfm.height() * 0.7;
+            w += sw + l.px * 1.2;
+            const double h = lines.size() * rfm.height() + l.px * 0.6;
+            double bx = x + l.px * 0.6;
+            if (bx + w > l.plot.right())
+                bx = x - l.px * 0.6 - w;
+            bx = std::max(bx, l.plot.left() + 1);
+            const QRectF box(bx, l.plot.top() + l.px * 0.5, std::min(w, l.plot.width() - 2), std::min(h, l.plot.height() - 2));
+            p.setPen(QPen(view.cursorColor, 1));
+            p.setBrush(QColor(255, 255, 255, 235));
+            p.drawRoundedRect(box, 4, 4);
+            p.save();
+            p.setClipRect(box, Qt::IntersectClip);
+            p.setFont(rf);
+            for (int i = 0; i < lines.size(); ++i) {
+                const double y = box.top() + l.px * 0.3 + i * rfm.height();
+                double tx = box.left() + l.px * 0.4;
+                if (colours[i].isValid()) {
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(colours[i]);
+                    p.drawRect(QRectF(tx, y + (rfm.height() - sw) / 2, sw, sw));
+                }
+                tx += sw + l.px * 0.4;
+                p.setPen(ink);
+                p.drawText(QRectF(tx, y, box.right() - tx, rfm.height()), Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+            }
+            p.restore();
+        }
+    }
+
+    // Legend: a row above the plot with a swatch, the name and the unit of every shown channel.
+    if (view.legend && data) {
+        double x = l.legend.left() + (l.plot.left() - rect.left()) * 0.0;
+        x = std::max(x, l.plot.left());
+        p.setFont(font);
+        for (int ch = 0; ch < data->channelCount(); ++ch) {
+            if (!channelShown(view, data, ch))
+                continue;
+            const ChartChannel& c = view.channels[ch];
+            QString text = c.name.isEmpty() ? QString::number(ch + 1) : c.name;
+            if (!c.unit.isEmpty())
+                text += QStringLiteral(" [") + c.unit + QLatin1Char(']');
+            const double tw = fm.horizontalAdvance(text);
+            const double sw = l.px * 1.6;
+            if (x + sw + tw > l.legend.right() + 0.5)
+                text = fm.elidedText(text, Qt::ElideRight, std::max(0.0, l.legend.right() - x - sw - l.px * 0.4));
+            if (text.isEmpty())
+                break;
+            const double cy = l.legend.center().y();
+            p.setPen(QPen(c.color, std::max(2.0, std::min(c.width, l.px * 0.4)), Qt::SolidLine, Qt::FlatCap));
+            p.drawLine(QPointF(x, cy), QPointF(x + sw - l.px * 0.4, cy));
+            p.setPen(ink);
+            const double w = fm.horizontalAdvance(text);
+            p.drawText(QRectF(x + sw, l.legend.top(), w + 2, l.legend.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+            x += sw + w + l.px * 1.2;
+        }
+    }
+
+    // Zoom box being drawn.
+    if (view.zoomBoxVisible && !view.zoomBox.isNull()) {
+        p.setPen(QPen(QColor(20, 20, 20), 1, Qt::DashLine));
+        p.setBrush(QColor(60, 120, 220, 40));
+        p.drawRect(view.zoomBox.normalized());
+    }
+    p.restore();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Widget
+
+StripChart::StripChart(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMouseTracking(false);
+    m_view.start = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+}
+
+void StripChart::setData(const ChartData* data)
+{
+    m_data = data;
+    m_seenRevision = data ? data->revision() : 0;
+    m_seenLast = data ? data->lastTime() : kNaN;
+    update();
+}
+
+void StripChart::dataChanged()
+{
+    if (!m_data)
+        return;
+    if (m_data->revision() == m_seenRevision)
+        return;
+    m_seenRevision = m_data->revision();
+    const double before = m_seenLast;
+    const double last = m_data->lastTime();
+    m_seenLast = last;
+    bool visible = true;
+    if (m_follow && std::isfinite(last) && last > windowEnd()) {
+        m_view.start = last - m_view.span;
+        Q_EMIT windowChanged(m_view.start, m_view.span);
+    } else if (std::isfinite(before) && std::isfinite(last) && last >= before) {
+        // Only samples after `before` are new: they show when they reach into the window.
+        visible = before <= windowEnd() && last >= m_view.start;
+    }
+    if (visible)
+        update();
+}
+
+void StripChart::setChannel(int ch, const ChartChannel& channel)
+{
+    if (ch < 0 || ch > 255)
+        return;
+    while (m_view.channels.size() <= ch)
+        m_view.channels.append(ChartChannel{});
+    m_view.channels[ch] = channel;
+    update();
+}
+
+ChartChannel StripChart::channel(int ch) const
+{
+    return ch >= 0 && ch < m_view.channels.size() ? m_view.channels[ch] : ChartChannel{};
+}
+
+void StripChart::setChannelVisible(int ch, bool visible)
+{
+    ChartChannel c = channel(ch);
+    if (ch < channelCount() && c.visible == visible)
+        return;
+    c.visible = visible;
+    setChannel(ch, c);
+}
+
+void StripChart::setChannelColor(int ch, const QColor& color)
+{
+    ChartChannel c = channel(ch);
+    c.color = color;
+    setChannel(ch, c);
+}
+
+void StripChart::setChannelWidth(int ch, double width)
+{
+    ChartChannel c = channel(ch);
+    c.width = std::isfinite(width) ? std::clamp(width, 0.5, 20.0) : 2.0;
+    setChannel(ch, c);
+}
+
+void StripChart::setTimeWindow(double start, double span)
+{
+    if (!std::isfinite(start))
+        return;
+    if (std::isfinite(span) && span > 0)
+        m_view.span = span;
+    if (start == m_view.start && span == m_view.span)
+        return;
+    m_view.start = start;
+    update();
+}
+
+void StripChart::scrollBy(double seconds)
+{
+    if (std::isfinite(seconds) && seconds != 0)
+        setTimeWindow(m_view.start + seconds, m_view.span);
+}
+
+void StripChart::setFollowLive(bool follow)
+{
+    m_follow = follow;
+}
+
+void StripChart::setYRange(double minimum, double maximum)
+{
+    if (!std::isfinite(minimum) || !std::isfinite(maximum))
+        return;
+    if (minimum > maximum)
+        std::swap(minimum, maximum);
+    m_view.autoY = false;
+    m_view.yMin = minimum;
+    m_view.yMax = maximum;
+    update();
+}
+
+void StripChart::setAutoY(bool on)
+{
+    if (m_view.autoY == on)
+        return;
+    m_view.autoY = on;
+    update();
+}
+
+double StripChart::yMin() const
+{
+    return layoutChart(rect(), m_data, m_view, font()).y.min;
+}
+
+double StripChart::yMax() const
+{
+    return layoutChart(rect(), m_data, m_view, font()).y.max;
+}
+
+void StripChart::setGrid(ChartGrid grid)
+{
+    m_view.grid = grid;
+    update();
+}
+
+void StripChart::setLegendVisible(bool on)
+{
+    m_view.legend = on;
+    update();
+}
+
+void StripChart::setTwelveHour(bool on)
+{
+    m_view.twelveHour = on;
+    update();
+}
+
+void StripChart::setXTitle(const QString& title)
+{
+    m_view.xTitle = title;
+    update();
+}
+
+void StripChart::setYTitle(const QString& title)
+{
+    m_view.yTitle = title;
+    update();
+}
+
+void StripChart::setMode(ChartMode mode)
+{
+    m_mode = mode;
+    m_dragging = false;
+    if (m_view.zoomBoxVisible) {
+        m_view.zoomBoxVisible = false;
+        update();
+    }
+}
+
+void StripChart::setCursorTime(double t)
+{
+    if (!std::isfinite(t))
+        return;
+    if (m_data) {
+        const qsizetype i = m_data->nearestIndex(m_cursorChannel, t);
+        if (i >= 0)
+            t = m_data->time(m_cursorChannel, i);
+    }
+    if (t == m_view.cursorTime)
+        return;
+    m_view.cursorTime = t;
+    if (m_view.cursorVisible)
+        update();
+    Q_EMIT cursorMoved(t);
+}
+
+void StripChart::setCursorVisible(bool on)
+{
+    if (m_view.cursorVisible == on)
+        return;
+    m_view.cursorVisible = on;
+    update();
+}
+
+void StripChart::setCursorChannel(int ch)
+{
+    m_cursorChannel = std::max(0, ch);
+}
+
+void StripChart::setCursorColor(const QColor& color)
+{
+    m_view.cursorColor = color;
+    update();
+}
+
+void StripChart::setReadoutText(std::function<QString(int, double)> text)
+{
+    m_view.readoutText = std::move(text);
+    update();
+}
+
+qsizetype StripChart::cursorIndex(int ch) const
+{
+    return m_data ? m_data->nearestIndex(ch, m_view.cursorTime) : -1;
+}
+
+void StripChart::setMeasureCursor(int which, double t)
+{
+    if (which < 0 || which > 1)
+        return;
+    m_view.measure[which] = std::isfinite(t) ? t : kNaN;
+    update();
+}
+
+double StripChart::measureCursor(int which) const
+{
+    return which >= 0 && which <= 1 ? m_view.measure[which] : kNaN;
+}
+
+void StripChart::clearMeasureCursors()
+{
+    setMeasureCursor(0, kNaN);
+    setMeasureCursor(1, kNaN);
+}
+
+QImage StripChart::render(const QSize& size) const
+{
+    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(m_view.background);
+    QPainter p(&image);
+    p.setFont(font());
+    ChartView view = m_view;
+    view.zoomBoxVisible = false;
+    paint(p, QRectF(0, 0, image.width(), image.height()), m_data, view);
+    return image;
+}
+
+double StripChart::timeAt(double x) const
+{
+    const QRectF plot = layoutChart(rect(), m_data, m_view, font()).plot;
+    return m_view.start + (x - plot.left()) / plot.width() * m_view.span;
+}
+
+double StripChart::yValueAt(double y) const
+{
+    const Layout l = layoutChart(rect(), m_data, m_view, font());
+    return l.y.min + (l.plot.bottom() - y) / l.plot.height() * (l.y.max - l.y.min);
+}
+
+void StripChart::paintEvent(QPaintEvent*)
+{
+    ++m_paintCount;
+    QPainter p(this);
+    p.setFont(font());
+    paint(p, rect(), m_data, m_view);
+}
+
+void StripChart::moveCursorTo(double x)
+{
+    setCursorTime(timeAt(x));
+}
+
+void StripChart::mousePressEvent(QMouseEvent* e)
+{
+    const QPointF pos = e->position();
+    Q_EMIT clicked(e->button(), timeAt(pos.x()));
+    m_pressPos = pos;
+    m_pressStart = m_view.start;
+    const auto [lo, hi] = std::pair{yMin(), yMax()};
+    m_pressYMin = lo;
+    m_pressYMax = hi;
+    switch (m_mode) {
+    case ChartMode::Cursor:
+        if (e->button() == Qt::LeftButton) {
+            m_dragging = true;
+            moveCursorTo(pos.x());
+        }
+        break;
+    case ChartMode::Scroll:
+        if (e->button() == Qt::LeftButton) {
+            m_dragging = true;
+            m_follow = false;
+        }
+        break;
+    case ChartMode::Zoom:
+        m_dragging = true;
+        m_view.zoomBox = QRectF(pos, pos);
+        m_view.zoomBoxVisible = true;
+        update();
+        break;
+    case ChartMode::Plot:
+        break;
+    }
+}
+
+void StripChart::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!m_dragging)
+        return;
+    const QPointF pos = e->position();
+    switch (m_mode) {
+    case ChartMode::Cursor:
+        moveCursorTo(pos.x());
+        break;
+    case ChartMode::Scroll: {
+        const QRectF plot = layoutChart(rect(), m_data, m_view, font()).plot;
+        const double dt = -(pos.x() - m_pressPos.x()) / plot.width() * m_view.span;
+        setTimeWindow(m_pressStart + dt, m_view.span);
+        Q_EMIT windowChanged(m_view.start, m_view.span);
+        if (!m_view.autoY && pos.y() != m_pressPos.y()) {
+            const double dy = (pos.y() - m_pressPos.y()) / plot.height() * (m_pressYMax - m_pressYMin);
+            setYRange(m_pressYMin + dy, m_pressYMax + dy);
+            Q_EMIT yRangeChanged(m_view.yMin, m_view.yMax);
+        }
+        break;
+    }
+    case ChartMode::Zoom:
+        m_view.zoomBox.setBottomRight(pos);
+        update();
+        break;
+    case ChartMode::Plot:
+        break;
+    }
+}
+
+void StripChart::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    if (m_mode != ChartMode::Zoom)
+        return;
+    const QRectF box = m_view.zoomBox.normalized();
+    m_view.zoomBoxVisible = false;
+    update();
+    if (box.width() < 4 || box.height() < 4)
+        return;
+    Q_EMIT zoomRequested(timeAt(box.left()), timeAt(box.right()), yValueAt(box.bottom()), yValueAt(box.top()));
+}
+
+} // namespace zrv
