@@ -59,6 +59,7 @@ void TrendFileWriter::setLongTerm(bool on, const QString& baseName, int frequenc
     m_longTerm = on;
     m_baseName = baseName;
     m_frequencyIndex = frequencyIndex;
+    m_intervalMs = on ? LongTermIntervalMs(frequencyIndex) : 0;
 }
 
 namespace {
@@ -202,7 +203,7 @@ TrendFileWriter::WriteResult TrendFileWriter::WriteTrendRecord(const TrendValues
             bytes += encodeText(l, TextEncoding::Windows1252) + "\r\n";
 
     const bool triggeredNow = trigger.now && m_longTerm && m_frequencyIndex == kLongTermTriggered;
-    const qint64 interval = m_longTerm ? LongTermIntervalMs(m_frequencyIndex) : 0;
+    const qint64 interval = m_longTerm ? m_intervalMs : 0;
 
     bool newFileDue = false;
     if (m_recordCount >= kTrendMaxRecords) {

@@ -67,6 +67,8 @@ public:
 
     // Long-term mode: the files go to LongTermFileName() and are cut by the interval item.
     void setLongTerm(bool on, const QString& baseName, int frequencyIndex);
+    // An interval of any length in place of the list's (zrv-cli record --split); 0: none.
+    void setIntervalMs(qint64 ms) { m_intervalMs = ms; }
     bool longTerm() const { return m_longTerm; }
     int frequencyIndex() const { return m_frequencyIndex; }
 
@@ -122,6 +124,7 @@ private:
     bool m_longTerm = false;
     QString m_baseName;
     int m_frequencyIndex = 0;
+    qint64 m_intervalMs = 0;
     QStringList m_filesBegun;
     QString m_error;
 };
