@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     TrendScaling scaling;
     scaling.maxima = {fx(500), fx(500), fx(500), fx(4160), fx(500), fx(100)};
 
-    std::vector<double> write, twoPass, plain;
+    std::vector<double> write, firstPass, twoPass, plain;
     qint64 bytes = 0;
     for (int r = 0; r < rounds; ++r) {
         QDateTime now(QDate(2024, 3, 5), QTime(8, 0));
@@ -69,8 +69,10 @@ int main(int argc, char** argv)
         TrendFileReader reader(project.models, project.signalTable, nullptr);
         TrendHeader h;
         TrendData d;
-        if (!reader.ReadTrendHeader(file, h) || !reader.ReadTrendData(file, h, 1, h.dataLines, d) ||
-            d.lines != kTrendMaxRecords)
+        if (!reader.ReadTrendHeader(file, h))
+            return 1;
+        firstPass.push_back(msSince(t));
+        if (!reader.ReadTrendData(file, h, 1, h.dataLines, d) || d.lines != kTrendMaxRecords)
             return 1;
         twoPass.push_back(msSince(t));
 
@@ -93,6 +95,7 @@ int main(int argc, char** argv)
     std::printf("trend file of %d records, %lld bytes, median of %d rounds\n", kTrendMaxRecords,
                 static_cast<long long>(bytes), rounds);
     std::printf("  plain line loop          %8.1f ms\n", p);
+    std::printf("  first pass (header)      %8.1f ms   ratio %.2f\n", median(firstPass), median(firstPass) / p);
     std::printf("  two-pass read            %8.1f ms   ratio %.2f\n", median(twoPass), median(twoPass) / p);
     std::printf("  write (flushed records)  %8.1f ms   ratio %.2f\n", median(write), median(write) / p);
     return 0;

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QTimeZone>
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace zrv {
@@ -115,15 +116,19 @@ public:
 private:
     void refill()
     {
-        m_buffer.remove(0, m_pos);
+        // The unread tail moves to the front of the one buffer, which then takes the next block.
+        const qsizetype tail = m_buffer.size() - m_pos;
+        if (m_pos > 0 && tail > 0)
+            std::memmove(m_buffer.data(), m_buffer.constData() + m_pos, static_cast<std::size_t>(tail));
         m_scan -= m_pos;
         m_pos = 0;
-        const QByteArray more = m_device.read(1 << 20);
-        if (more.isEmpty())
+        m_buffer.resize(tail + kBlockBytes);
+        const qint64 got = m_device.read(m_buffer.data() + tail, kBlockBytes);
+        m_buffer.resize(tail + std::max<qint64>(got, 0));
+        if (got <= 0)
             m_eof = true;
-        else
-            m_buffer += more;
     }
+    static constexpr qsizetype kBlockBytes = 1 << 16;
 
     QIODevice& m_device;
     QByteArray m_buffer;
@@ -470,11 +475,15 @@ bool TrendFileReader::readData(Source& source, const TrendHeader& header, int fi
     qint64 previous = day;
     qint64 firstLineMs = -1; // time of day of the first line (files without milliseconds)
     qint64 lineMs = 0;
-    std::vector<qint64> times;
-    std::vector<TrendValues> rows;
+    std::vector<TrendValues> rows; // only for the export ring
     bool inData = false;
     int i = 0;
     const int span = std::max(1, last);
+    const qsizetype expected = std::clamp(last - first + 1, 0, kTrendMaxRecords);
+    data.msecs.reserve(expected);
+    for (int k = 0; k < kTrendChannels; ++k)
+        if (header.hasSignal(k))
+            data.values[static_cast<std::size_t>(k)].reserve(expected);
 
     QByteArrayView raw;
     while (source.next(raw)) {
@@ -519,37 +528,44 @@ bool TrendFileReader::readData(Source& source, const TrendHeader& header, int fi
         }
         if (i < first)
             continue;
-        times.push_back(at);
-        rows.push_back(p.values);
+        if (!data.msecs.empty() && at < data.msecs.back())
+            ++data.clockStepsBack;
+        data.msecs.push_back(at);
+        for (int k = 0; k < kTrendChannels; ++k)
+            if (header.hasSignal(k))
+                data.values[static_cast<std::size_t>(k)].push_back(
+                    static_cast<double>(p.values[static_cast<std::size_t>(k)]) / kFixedOne);
+        if (ring)
+            rows.push_back(p.values);
     }
 
     // Samples in time order; the order only breaks where the clock was set back.
-    std::vector<std::size_t> order(times.size());
-    std::iota(order.begin(), order.end(), 0);
-    for (std::size_t j = 1; j < times.size(); ++j)
-        if (times[j] < times[j - 1])
-            ++data.clockStepsBack;
-    if (data.clockStepsBack > 0)
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return times[a] < times[b]; });
-
-    for (int k = 0; k < kTrendChannels; ++k) {
-        if (!header.hasSignal(k))
-            continue;
-        TrendChannelSeries& s = data.series[static_cast<std::size_t>(k)];
-        s.msecs.reserve(order.size());
-        s.values.reserve(order.size());
-        for (std::size_t j : order) {
-            s.msecs.push_back(times[j]);
-            s.values.push_back(static_cast<double>(rows[j][static_cast<std::size_t>(k)]) / kFixedOne);
-        }
+    std::vector<std::size_t> order;
+    if (data.clockStepsBack > 0 || ring) {
+        order.resize(data.msecs.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return data.msecs[a] < data.msecs[b]; });
+    }
+    if (data.clockStepsBack > 0) {
+        auto permute = [&](auto& v) {
+            auto sorted = v;
+            for (std::size_t j = 0; j < order.size(); ++j)
+                sorted[j] = v[order[j]];
+            v = std::move(sorted);
+        };
+        permute(data.msecs);
+        for (auto& v : data.values)
+            if (!v.empty())
+                permute(v);
     }
     if (ring)
         for (std::size_t j : order)
-            ring->AddExportRow(rows[j], QDateTime::fromMSecsSinceEpoch(times[j]));
-    data.lines = static_cast<int>(order.size());
-    if (!order.empty()) {
-        data.firstMsecs = times[order.front()];
-        data.lastMsecs = times[order.back()];
+            ring->AddExportRow(rows[j], QDateTime::fromMSecsSinceEpoch(data.msecs[j]));
+    data.lines = static_cast<int>(data.msecs.size());
+    if (!data.msecs.empty()) {
+        data.firstMsecs = data.msecs.front();
+        data.lastMsecs = data.msecs.back();
     }
     return true;
 }

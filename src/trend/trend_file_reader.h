@@ -69,14 +69,11 @@ struct TrendHeader {
     QDate startDate() const;
 };
 
-// One channel's samples, sorted by time.
-struct TrendChannelSeries {
-    std::vector<qint64> msecs; // local date-time as milliseconds since the epoch
-    std::vector<double> values;
-};
-
+// The samples of a file, sorted by time: one time axis that every channel shares (the lines
+// carry all six values), and per channel with a signal its values on that axis.
 struct TrendData {
-    std::array<TrendChannelSeries, kTrendChannels> series; // empty for a channel without signal
+    std::vector<qint64> msecs;                               // local date-time, ms since the epoch
+    std::array<std::vector<double>, kTrendChannels> values;  // empty for a channel without signal
     int lines = 0;
     qint64 firstMsecs = 0;
     qint64 lastMsecs = 0;

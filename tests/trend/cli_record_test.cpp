@@ -44,8 +44,8 @@ TEST(CliRecord, LongTermSeriesCutByTimeFromTheSimulatedStarter)
         TrendData d;
         ASSERT_TRUE(reader.ReadTrendData(dir.filePath(f), h, 1, h.dataLines, d));
         // The running motor of the simulator: a current and a line voltage above 0.
-        EXPECT_GT(d.series[0].values.back(), 0);
-        EXPECT_GT(d.series[1].values.back(), 1000);
+        EXPECT_GT(d.values[0].back(), 0);
+        EXPECT_GT(d.values[1].back(), 1000);
         // A file spans its interval at most (plus the record that ends it).
         EXPECT_LE(d.lastMsecs - d.firstMsecs, 2500);
     }

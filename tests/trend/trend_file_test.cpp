@@ -79,11 +79,11 @@ TEST_F(TrendFileTest, RecordingIsWrittenInTheLayoutAndReadsBack)
     EXPECT_EQ(h.channels[1].maximum, fx(4160));
     EXPECT_FALSE(h.hasSignal(2));
     EXPECT_EQ(h.skippedLines, 0);
-    ASSERT_EQ(d.series[0].values.size(), 3u);
-    EXPECT_TRUE(d.series[2].values.empty());
-    EXPECT_DOUBLE_EQ(d.series[0].values[2], 14.5);
-    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(d.series[0].msecs[0]), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 250)));
-    EXPECT_EQ(d.series[0].msecs[2] - d.series[0].msecs[0], 500);
+    ASSERT_EQ(d.values[0].size(), 3u);
+    EXPECT_TRUE(d.values[2].empty());
+    EXPECT_DOUBLE_EQ(d.values[0][2], 14.5);
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(d.msecs[0]), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 250)));
+    EXPECT_EQ(d.msecs[2] - d.msecs[0], 500);
     ASSERT_EQ(ring.count(), 3);
     EXPECT_EQ(ring.at(1).values[0], fx(13.5));
 }
@@ -201,8 +201,8 @@ TEST_F(TrendFileTest, DamagedLinesAreSkippedAndCounted)
     ASSERT_EQ(h.skippedLineNumbers.size(), 2u);
     EXPECT_EQ(h.skippedLineNumbers[0], lines.size() - 2);
     EXPECT_EQ(h.skippedLineNumbers[1], lines.size() + 1);
-    ASSERT_EQ(d.series[0].values.size(), 4u);
-    EXPECT_DOUBLE_EQ(d.series[0].values[3], 4);
+    ASSERT_EQ(d.values[0].size(), 4u);
+    EXPECT_DOUBLE_EQ(d.values[0][3], 4);
     EXPECT_TRUE(prompter.messages.empty()) << prompter.texts().join('|').toStdString();
 }
 
@@ -217,7 +217,7 @@ TEST_F(TrendFileTest, DatesComeFromTheHeaderAndAdvanceOnlyAtMidnight)
     TrendHeader h;
     TrendData d;
     ASSERT_TRUE(read(path("night.ZRVO"), h, d));
-    const std::vector<qint64>& t = d.series[0].msecs;
+    const std::vector<qint64>& t = d.msecs;
     ASSERT_EQ(t.size(), 5u);
     auto at = [](int day, QTime time) { return QDateTime(QDate(2024, 3, day), time).toMSecsSinceEpoch(); };
     EXPECT_EQ(t[0], at(5, QTime(23, 59, 59, 900)));
@@ -226,7 +226,7 @@ TEST_F(TrendFileTest, DatesComeFromTheHeaderAndAdvanceOnlyAtMidnight)
     EXPECT_EQ(t[2], at(6, QTime(9, 0)));
     EXPECT_EQ(t[3], at(6, QTime(9, 30)));
     EXPECT_EQ(t[4], at(6, QTime(10, 0)));
-    EXPECT_DOUBLE_EQ(d.series[0].values[2], 4);
+    EXPECT_DOUBLE_EQ(d.values[0][2], 4);
     EXPECT_EQ(d.clockStepsBack, 1);
     EXPECT_TRUE(std::is_sorted(t.begin(), t.end()));
 }
@@ -267,10 +267,10 @@ TEST_F(TrendFileTest, OlderFormsAreRead)
 
     TrendData d;
     ASSERT_TRUE(reader.ReadTrendData(path("old.ZRVO"), h, 1, h.dataLines, d));
-    ASSERT_EQ(d.series[2].msecs.size(), 3u);
+    ASSERT_EQ(d.msecs.size(), 3u);
     // One line every millionth of a day from the first line's time.
-    EXPECT_EQ(d.series[2].msecs[0], QDateTime(QDate(2024, 3, 5), QTime(8, 15, 30)).toMSecsSinceEpoch());
-    EXPECT_EQ(d.series[2].msecs[2] - d.series[2].msecs[0], 172);
+    EXPECT_EQ(d.msecs[0], QDateTime(QDate(2024, 3, 5), QTime(8, 15, 30)).toMSecsSinceEpoch());
+    EXPECT_EQ(d.msecs[2] - d.msecs[0], 172);
 }
 
 TEST_F(TrendFileTest, HeaderFaultsFailWithTheirMessages)

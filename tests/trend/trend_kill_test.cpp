@@ -55,9 +55,9 @@ TEST(TrendKill, RecordsSurviveAKilledRecorder)
     EXPECT_GT(h.dataLines, 100);
     EXPECT_EQ(h.dataLines, bytes.count("TM="));
     EXPECT_LE(h.skippedLines, 1);
-    ASSERT_EQ(static_cast<int>(d.series[0].values.size()), h.dataLines);
+    ASSERT_EQ(static_cast<int>(d.values[0].size()), h.dataLines);
     for (int i = 0; i < h.dataLines; ++i)
-        ASSERT_DOUBLE_EQ(d.series[0].values[static_cast<std::size_t>(i)], i) << "no record is missing";
+        ASSERT_DOUBLE_EQ(d.values[0][static_cast<std::size_t>(i)], i) << "no record is missing";
 
     // The dead program's lock is stale: the next recording begins.
     EXPECT_FALSE(TrendFileWriter::lockedByOther(file));

@@ -37,12 +37,11 @@ inline void checkTrendFileInput(Project& project, const QByteArray& bytes)
         if (ok) {
             require(d.lines == h.dataLines, "second pass disagrees with the first on the line count");
             require(ring.count() == std::min(1000, d.lines), "export ring count");
+            require(static_cast<int>(d.msecs.size()) == d.lines, "time axis length");
+            require(std::is_sorted(d.msecs.begin(), d.msecs.end()), "samples not time-sorted");
             for (int k = 0; k < kTrendChannels; ++k) {
-                const TrendChannelSeries& s = d.series[static_cast<std::size_t>(k)];
-                require(s.msecs.size() == s.values.size(), "series arrays of different length");
-                require(h.hasSignal(k) ? static_cast<int>(s.values.size()) == d.lines : s.values.empty(),
-                        "series length");
-                require(std::is_sorted(s.msecs.begin(), s.msecs.end()), "samples not time-sorted");
+                const std::vector<double>& v = d.values[static_cast<std::size_t>(k)];
+                require(h.hasSignal(k) ? static_cast<int>(v.size()) == d.lines : v.empty(), "channel length");
             }
         }
     }
