@@ -105,8 +105,14 @@ bool TrendRecording::RecordingClick(bool playbackOnly, bool anySignal, const Tre
     if (m_recording)
         return true;
     m_writer.setLongTerm(m_longTermOn, m_longTermBase, m_longTermFrequency);
-    if (m_longTermOn)
+    if (m_longTermOn) {
+        // Without a base name the files would land in whatever folder the program runs in.
+        if (m_longTermBase.trimmed().isEmpty() || !QFileInfo(m_longTermBase).isAbsolute()) {
+            m_prompter.information(msg::LongTermBaseMissing);
+            return false;
+        }
         return startRecording(setup);
+    }
 
     if (TrendFileWriter::lockedByOther(recordingFilePath())) {
         m_prompter.warning(msg::RecordingInUse);

@@ -28,6 +28,8 @@ inline const QString NoDataAvailable = QStringLiteral("No data available.");
 // Texts of this program where the recorder had none.
 inline const QString LongTermFilesSaved =
     QStringLiteral("The long-term trend files are saved already; there is no recording to save.");
+inline const QString LongTermBaseMissing =
+    QStringLiteral("Please choose the base file name of the long-term trend files first (\"...\").");
 inline const QString RecordingInUse =
     QStringLiteral("The recording file is being written by another running ZRV Terva program.");
 } // namespace msg

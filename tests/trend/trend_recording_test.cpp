@@ -152,6 +152,11 @@ TEST_F(RecordingTest, TwoProgramsNeverWriteOneRecording)
 
 TEST_F(RecordingTest, WriteFailureStopsAndSwitchesRecordingOff)
 {
+    rec.setLongTerm(true, QString(), kLongTermBufferFull);
+    EXPECT_FALSE(rec.RecordingClick(false, true, setupFor(project)));
+    EXPECT_EQ(prompter.texts(), QStringList{msg::LongTermBaseMissing});
+    prompter.messages.clear();
+
     rec.setLongTerm(true, path("missing/Night.ZRVO"), kLongTermBufferFull);
     EXPECT_FALSE(rec.RecordingClick(false, true, setupFor(project)));
     EXPECT_EQ(prompter.texts(), QStringList{msg::TrendFileError});
