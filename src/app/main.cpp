@@ -1,4 +1,5 @@
 // zrv-terva: the desktop program.
+#include "diagnostics_wiring.h"
 #include "embedded_simulator.h"
 #include "errors.h"
 #include "first_paint_probe.h"
@@ -124,6 +125,7 @@ int main(int argc, char** argv)
     window.setSplash(splash);
     window.setEmbeddedSimulator(embedded && simulator.isRunning() ? &simulator : nullptr);
     LinkWiring::install(window);
+    DiagnosticsWiring::install(window);
     if (options.benchmarkFirstPaint)
         new FirstPaintProbe(&window);
     project->windowsReady = true;

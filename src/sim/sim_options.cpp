@@ -255,6 +255,13 @@ std::optional<SimOptions> parseSimOptions(const QStringList& args, QString* erro
                 o.motor = MotorMode::Tripped;
             else
                 return fail(QStringLiteral("--motor \"%1\" is not cycle, running, stopped or tripped").arg(value));
+        } else if (opt == QLatin1String("--history")) {
+            if (!takeValue())
+                return noValue(opt);
+            auto h = parseHistoryOption(value, &err);
+            if (!h)
+                return fail(err);
+            o.history = std::move(*h);
         } else if (opt == QLatin1String("--access-timeout")) {
             if (!takeValue())
                 return noValue(opt);
@@ -310,6 +317,10 @@ QString simUsage()
         "  --motor cycle|running|stopped|tripped   live values: a start/run/stop cycle with an\n"
         "                           overload trip every third run (default), steady running, stopped,\n"
         "                           or a latched trip that only the last-trip reset clears\n"
+        "  --history empty|seed|full|FILE   the event history at start: none, a few events (default),\n"
+        "                           64 records with malformed ones (month 0, day 40, 29 February,\n"
+        "                           hour 25, codes without a text), or FILE: one record a line, up to\n"
+        "                           16 words (decimal or 0x hex), newest first, \"#\" starts a comment\n"
         "  --access-timeout S       seconds an accepted access code keeps the parameters open (default 30)\n"
         "  --trace                  log every request, answer and fault on stderr\n"
         "\n")
