@@ -202,7 +202,7 @@ TEST_F(Warranty, TheFilledFormBecomesATwoPagePdfAndTheProjectStaysAsItWas)
     ParameterTable& t = project->parameters;
     const int fla = t.roleRow(deiMotorFla);
     const int column = project->state.ControlModeColumn;
-    t.SetValue(fla, column, fx(321));
+    t.SetValue(fla, column, fx(321), true);
     project->state.ProjectModified = true;
     const int firmwareBefore = project->state.FirmwareIndex;
     std::vector<fixed_t> before;

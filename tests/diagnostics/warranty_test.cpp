@@ -98,8 +98,8 @@ TEST(WarrantySettings, PagesGetHeadingsAndContinuationRowsStayOut)
     const int fla = t.roleRow(deiMotorFla);
     ASSERT_GT(fla, 0);
     for (int n = 1; n <= t.count(); ++n)
-        t.SetValue(n, ReadColumn, t.GetValue(n, DefaultColumn));
-    t.SetValue(fla, ReadColumn, fx(123));
+        t.SetValue(n, ReadColumn, t.GetValue(n, DefaultColumn), false);
+    t.SetValue(fla, ReadColumn, fx(123), false);
 
     const WarrantySettingsLines l = BuildWarrantySettings(t, prompter);
     ASSERT_EQ(l.parm.size(), l.valu.size());
