@@ -29,6 +29,10 @@ DiagnosticsWiring::DiagnosticsWiring(TMainForm& window, const QString& logPath)
     window.setCommand(Cmd::SubmitWarranty, [this] { blbWarrantyClick(); });
 }
 
+DiagnosticsWiring::~DiagnosticsWiring() = default;
+
+TStatFault* DiagnosticsWiring::statusWindow() const { return m_status; }
+
 void DiagnosticsWiring::DiagnosticsClick()
 {
     LinkWiring* link = LinkWiring::of(m_window);

@@ -18,12 +18,13 @@ public:
     // logPath empty: ZRVLOG.TXT in its usual place.
     static DiagnosticsWiring* install(TMainForm& window, const QString& logPath = {});
     static DiagnosticsWiring* of(TMainForm& window);
+    ~DiagnosticsWiring() override;
 
     void DiagnosticsClick();
     // "Submit Warranty"; true when the form was shown.
     bool blbWarrantyClick();
 
-    TStatFault* statusWindow() const { return m_status; }
+    TStatFault* statusWindow() const;
     // How the form is run once filled with the starter's settings: modal by default; tests fill
     // and press its buttons here.
     void setRunWarrantyForm(std::function<int(TfrmWarranty&)> run) { m_runForm = std::move(run); }

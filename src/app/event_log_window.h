@@ -13,6 +13,7 @@
 #include <functional>
 
 class QLabel;
+class QPrinter;
 class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
@@ -87,7 +88,7 @@ private:
     QWidget* buildLogPage();
     void memoFromLog();
     void saveOnClose();
-    bool printLines(class QPrinter& printer);
+    bool printLines(QPrinter& printer);
     void updateCaption();
 
     TSerialSetup& m_link;

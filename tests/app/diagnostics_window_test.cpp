@@ -7,6 +7,7 @@
 #include "link_rig.h"
 #include "link_wiring.h"
 #include "main_window.h"
+#include "program_settings.h"
 #include "report_test_support.h"
 #include "scripted_prompter.h"
 #include "shell_wiring.h"
@@ -97,10 +98,11 @@ TEST(EventWindow, HistoryDetailsAndTheLogKeptInItsFile)
 
     // Typed into the memo, then closed: ZRVLOG.TXT holds it all.
     w->logMemo()->moveCursor(QTextCursor::End);
-    QTest::keyClicks(w->logMemo(), QStringLiteral("\nChecked by J. Doe"));
+    QTest::keyClick(w->logMemo(), Qt::Key_Return);
+    QTest::keyClicks(w->logMemo(), QStringLiteral("Checked by J. Doe"));
     w->close();
     const QByteArray saved = fileBytes(logPath);
-    EXPECT_TRUE(saved.contains(lines[2].toLatin1() + "\r\n> Phase Current: A:84 "));
+    EXPECT_TRUE(saved.contains(QByteArray(lines[2].toLatin1() + "\r\n> Phase Current: A:84 ")));
     EXPECT_TRUE(saved.endsWith("Checked by J. Doe\r\n"));
 
     // Without a printer the log goes to a PDF.
@@ -139,8 +141,14 @@ protected:
                                QStringLiteral("stopped"), QStringLiteral("--firmware"), QStringLiteral("686")}))
             << qPrintable(sim.error());
         qputenv("ZRV_SETTINGS_FILE", dir.filePath(QStringLiteral("zrv.ini")).toLocal8Bit());
+        {
+            // No scan-results window after the identification.
+            TReg reg(kSetupKeyPath, dir.filePath(QStringLiteral("zrv.ini")));
+            reg.WriteBoolean(kProgramSettingsSection, QStringLiteral("L12"), false);
+        }
         project = std::make_unique<Project>();
         project->state.ProgramFolder = dir.path();
+        project->flags.ShowScanResults = false;
         project->state.TempFolder = dir.filePath(QStringLiteral("work"));
         QDir().mkpath(project->state.TempFolder);
         window = std::make_unique<TMainForm>(*project, prompter, nullptr, dir.filePath(QStringLiteral("recent.ini")));
@@ -202,7 +210,9 @@ TEST_F(Warranty, TheFilledFormBecomesATwoPagePdfAndTheProjectStaysAsItWas)
     ParameterTable& t = project->parameters;
     const int fla = t.roleRow(deiMotorFla);
     const int column = project->state.ControlModeColumn;
-    t.SetValue(fla, column, fx(321), true);
+    const fixed_t edited = ParameterMinimum(t, fla, column) + fx(1);
+    ASSERT_NE(edited, t.GetValue(fla, column));
+    t.SetValue(fla, column, edited, true);
     project->state.ProjectModified = true;
     const int firmwareBefore = project->state.FirmwareIndex;
     std::vector<fixed_t> before;
