@@ -4,7 +4,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFormLayout>
-#include <QGroupBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,19 +57,22 @@ void TfrmWarranty::build()
     content->setObjectName(QStringLiteral("warrantyContent"));
     auto* column = new QVBoxLayout(content);
     const QStringList& sections = WarrantySections();
-    const int fieldWidth = fontMetrics().horizontalAdvance(QLatin1Char('M')) * 22;
+    const int fieldWidth = fontMetrics().horizontalAdvance(QLatin1Char('M')) * 16;
 
     for (int s = 0; s < sections.size(); ++s) {
-        QWidget* box = nullptr;
-        if (sections[s].isEmpty()) {
-            box = new QWidget;
-        } else {
-            auto* g = new QGroupBox(captionText(sections[s]));
-            QFont f = g->font();
-            f.setBold(true);
-            g->setFont(f);
-            box = g;
+        // A bold heading over a framed section; the fields keep the normal font.
+        if (!sections[s].isEmpty()) {
+            auto* heading = new QLabel(sections[s]);
+            QFont hf = heading->font();
+            hf.setBold(true);
+            hf.setPointSizeF(hf.pointSizeF() * 1.1);
+            heading->setFont(hf);
+            column->addSpacing(6);
+            column->addWidget(heading);
         }
+        auto* box = new QFrame;
+        if (!sections[s].isEmpty())
+            box->setFrameShape(QFrame::StyledPanel);
         auto* v = new QVBoxLayout(box);
         // Fields gather in a form until a paragraph comes between them.
         QFormLayout* form = nullptr;
@@ -81,11 +84,7 @@ void TfrmWarranty::build()
             }
             return form;
         };
-        // Children of a bold group box take its font; the fields stay normal.
-        auto normal = [this](QWidget* w) {
-            w->setFont(font());
-            return w;
-        };
+        auto normal = [](QWidget* w) { return w; };
         for (const WarrantyField& f : WarrantyFields()) {
             if (f.section != s)
                 continue;
@@ -125,6 +124,11 @@ void TfrmWarranty::build()
                 e->setMaxLength(f.maxLength);
                 e->setMaximumWidth(f.maxLength > 20 ? fieldWidth * 2 : fieldWidth);
                 const WarrantyClass cls = f.cls;
+                // A field marked as missing is plain again once something is typed into it.
+                connect(e, &QLineEdit::textChanged, e, [e] {
+                    if (!e->text().trimmed().isEmpty() && !e->styleSheet().isEmpty())
+                        e->setStyleSheet(QString());
+                });
                 // Typing and pasting keep only the characters of the field's class.
                 connect(e, &QLineEdit::textEdited, e, [e, cls](const QString& text) {
                     const QString kept = WarrantyFilterText(cls, text, e->maxLength());
@@ -178,7 +182,7 @@ void TfrmWarranty::build()
                 auto* c = new QCheckBox(captionText(f.label));
                 c->setObjectName(f.name);
                 m_controls[f.name] = c;
-                currentForm()->addRow(QString(), normal(c));
+                currentForm()->addRow(normal(c)); // across both columns: the captions are long
                 break;
             }
             }
@@ -190,6 +194,7 @@ void TfrmWarranty::build()
     m_scroll = new QScrollArea;
     m_scroll->setWidget(content);
     m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { tmrScrlTimer(); });
 
     auto* note = new QLabel(warrmsg::FillOutNote);
@@ -219,7 +224,7 @@ void TfrmWarranty::build()
     auto* v = new QVBoxLayout(this);
     v->addWidget(m_scroll, 1);
     v->addLayout(buttons);
-    resize(820, 760);
+    resize(860, 760);
 }
 
 void TfrmWarranty::showEvent(QShowEvent* e)

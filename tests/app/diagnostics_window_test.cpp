@@ -230,7 +230,6 @@ TEST_F(Warranty, TheFilledFormBecomesATwoPagePdfAndTheProjectStaysAsItWas)
         QScrollBar* bar = form.scrollArea()->verticalScrollBar();
         bar->setValue(bar->maximum() / 2);
         EXPECT_FALSE(form.outputsEnabled());
-        grabTo(&form, "warranty_form.png");
 
         // Typing keeps each field's class.
         auto* zip = qobject_cast<QLineEdit*>(form.control(QStringLiteral("edtZip")));
@@ -253,6 +252,13 @@ TEST_F(Warranty, TheFilledFormBecomesATwoPagePdfAndTheProjectStaysAsItWas)
         EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("mine.pdf"))));
 
         fill(form);
+        form.setFieldText(QStringLiteral("edtZip"), QStringLiteral("44114"));
+        form.setFieldText(QStringLiteral("edtState"), QStringLiteral("Ohio"));
+        form.setFieldText(QStringLiteral("edtDistributor"), QStringLiteral("Great Lakes Drives"));
+        qobject_cast<QPlainTextEdit*>(form.control(QStringLiteral("memAddress")))->setPlainText(QStringLiteral("1200 Lake Road\nCleveland"));
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        grabTo(&form, "warranty_form.png");
         prompter.answerSave(pdf);
         prompter.answer(mbOk); // the extension warning
         form.bibPdfClick();
@@ -265,7 +271,7 @@ TEST_F(Warranty, TheFilledFormBecomesATwoPagePdfAndTheProjectStaysAsItWas)
 
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("mine.pdf"))));
     for (const char* expected : {"ZRV Extended Warranty Program", "A123", "ZRV-400-4160", "Acme Water Works", "J. Doe",
-                                 "Synchronous", "Zip Code:", "12.5", "Commissioning Settings", "ZRV Setting Information",
+                                 "Synchronous", "Zip Code:", "44114", "Commissioning Settings", "ZRV Setting Information",
                                  "Page 1/", "Page 2/", "Approved by:"})
         EXPECT_TRUE(pdfText.contains(QString::fromLatin1(expected))) << expected;
     // The starter's settings: its motor current (the simulator's default) under its title.
