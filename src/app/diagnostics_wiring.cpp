@@ -1,6 +1,9 @@
 #include "diagnostics_wiring.h"
 
+#include "busy_counter.h"
 #include "event_log_window.h"
+#include "last_trip_window.h"
+#include "led_lamp.h"
 #include "link_wiring.h"
 #include "main_window.h"
 #include "shell_wiring.h"
@@ -27,6 +30,8 @@ DiagnosticsWiring::DiagnosticsWiring(TMainForm& window, const QString& logPath)
     m_runForm = [](TfrmWarranty& form) { return form.exec(); };
     window.setCommand(Cmd::Diagnostics, [this] { DiagnosticsClick(); });
     window.setCommand(Cmd::SubmitWarranty, [this] { blbWarrantyClick(); });
+    m_runTrip = [](TfrmLastTripDetails& details) { return details.exec(); };
+    window.setCommand(Cmd::LastTrip, [this] { ilrTripClick(); });
 }
 
 DiagnosticsWiring::~DiagnosticsWiring() = default;
@@ -65,6 +70,29 @@ bool DiagnosticsWiring::blbWarrantyClick()
     m_runForm(form);
     m_window.StatusBarRefresh();
     return true;
+}
+
+} // namespace zrv
+
+namespace zrv {
+
+void DiagnosticsWiring::ilrTripClick()
+{
+    LinkWiring* link = LinkWiring::of(m_window);
+    if (!link || m_tripShown || !link->link().Online())
+        return;
+    // Both lamps carry the node they were read from.
+    int node = link->link().NodeAddress();
+    for (TMainForm::Lamp l : {TMainForm::LastTripLamp, TMainForm::LastAlarmLamp})
+        if (LedLamp* lamp = m_window.lamp(l); lamp && lamp->property("node").toInt() > 0)
+            node = lamp->property("node").toInt();
+    BusyScope busy; // the heartbeat stays off the link meanwhile
+    TfrmLastTripDetails details(link->link(), static_cast<std::uint8_t>(node), &m_window);
+    if (!details.load())
+        return;
+    m_tripShown = true;
+    m_runTrip(details);
+    m_tripShown = false;
 }
 
 } // namespace zrv

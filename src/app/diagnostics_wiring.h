@@ -11,6 +11,7 @@ namespace zrv {
 class TMainForm;
 class TStatFault;
 class TfrmWarranty;
+class TfrmLastTripDetails;
 
 class DiagnosticsWiring : public QObject {
     Q_OBJECT
@@ -23,6 +24,10 @@ public:
     void DiagnosticsClick();
     // "Submit Warranty"; true when the form was shown.
     bool blbWarrantyClick();
+    // A click on the Last Trip or Last Alarm lamp: the last trip of the lamp's node.
+    void ilrTripClick();
+    // How the details window is run once loaded: modal by default.
+    void setRunLastTripWindow(std::function<int(class TfrmLastTripDetails&)> run) { m_runTrip = std::move(run); }
 
     TStatFault* statusWindow() const;
     // How the form is run once filled with the starter's settings: modal by default; tests fill
@@ -36,6 +41,8 @@ private:
     QString m_logPath;
     QPointer<TStatFault> m_status;
     std::function<int(TfrmWarranty&)> m_runForm;
+    std::function<int(TfrmLastTripDetails&)> m_runTrip;
+    bool m_tripShown = false;
 };
 
 } // namespace zrv

@@ -5,6 +5,7 @@
 #include "diagnostics_wiring.h"
 #include "event_log_window.h"
 #include "link_rig.h"
+#include "last_trip_window.h"
 #include "link_wiring.h"
 #include "main_window.h"
 #include "program_settings.h"
@@ -311,6 +312,31 @@ TEST_F(Warranty, AFailedMailKeepsTheFormAndWhatWasTyped)
         return 0;
     });
     ASSERT_TRUE(diagnostics->blbWarrantyClick());
+}
+
+TEST_F(Warranty, TheLastTripLampShowsTheTripAndResetClearsIt)
+{
+    ASSERT_TRUE(online());
+    window->setTripAlarmLamps(true, false, 247);
+    QString cause;
+    bool reset = false;
+    diagnostics->setRunLastTripWindow([&](TfrmLastTripDetails& details) {
+        EXPECT_EQ(details.windowTitle(), QStringLiteral("Last Trip Details"));
+        EXPECT_EQ(details.wrdDeviceAddress(), 247);
+        cause = details.valueText(QStringLiteral("Cause"));
+        EXPECT_TRUE(details.valueText(QStringLiteral("Phase A Current")).startsWith(QStringLiteral("84 ")));
+        grabTo(&details, "last_trip_details.png");
+        reset = details.ResetClick();
+        return 0;
+    });
+    window->runCommand(Cmd::LastTrip);
+    EXPECT_TRUE(cause.startsWith(QStringLiteral("Ground fault lo trip"))) << qPrintable(cause);
+    EXPECT_TRUE(reset);
+    EXPECT_EQ(sim.counters(247).value(QStringLiteral("trip-resets")), QStringLiteral("1"));
+    std::uint16_t after = 0;
+    ASSERT_TRUE(link->link().link().ReadHoldingRegister(247, 2150, after));
+    EXPECT_EQ(after, 0xFFFF); // no trip on record
+    EXPECT_EQ(BusyCounter::value(), 0);
 }
 
 } // namespace
