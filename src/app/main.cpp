@@ -1,4 +1,5 @@
 // zrv-terva: the desktop program.
+#include "diagnostics_wiring.h"
 #include "embedded_simulator.h"
 #include "errors.h"
 #include "first_paint_probe.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv)
     UpdateWiring::install(window);
     QuickSetupWiring::install(window);
     MonitorWiring::install(window);
+    DiagnosticsWiring::install(window);
     if (options.benchmarkFirstPaint)
         new FirstPaintProbe(&window);
     project->windowsReady = true;

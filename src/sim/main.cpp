@@ -74,6 +74,7 @@ int main(int argc, char** argv)
     try {
         network = std::make_unique<SimNetwork>(options->nodes, options->motor, options->accessWindowMs, std::move(faults),
                                                options->trace);
+        network->setHistory(options->history);
     } catch (const zrv::CatalogueBuildError& e) {
         std::fprintf(stderr, "zrv-sim: the parameter catalogue failed to build: %s\n", e.what());
         return 1;

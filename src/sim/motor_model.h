@@ -56,6 +56,9 @@ struct MotorEvent {
     EventValues values{};
 };
 
+// Last trip cause after a reset: outside the trip list (0..56), so nothing shows as a trip.
+inline constexpr std::uint16_t kNoTripCause = 0xFFFF;
+
 // Phase lengths of the cycle, in ms.
 inline constexpr qint64 kStoppedMs = 10000, kStartingMs = 6000, kRunningMs = 30000, kStoppingMs = 4000;
 inline constexpr qint64 kOverloadMs = 3000, kTripLockoutMs = 15000;

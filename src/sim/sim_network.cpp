@@ -31,6 +31,14 @@ SimNetwork::SimNetwork(const std::vector<NodeSpec>& nodes, MotorMode motor, qint
     m_tick.start();
 }
 
+void SimNetwork::setHistory(const SimHistory& history)
+{
+    if (history.kind == HistoryKind::Seed)
+        return;
+    for (auto& [address, node] : m_nodes)
+        node->setHistory(history.records);
+}
+
 void SimNetwork::log(const QString& line) const
 {
     const qint64 ms = m_clock.isValid() ? m_clock.elapsed() : 0;

@@ -2,6 +2,7 @@
 // The simulated network: the starters by address, the fault engine in front of them, the clock
 // and the timer that moves the live values on, and the log on stderr.
 #include "sim_faults.h"
+#include "sim_history.h"
 #include "simulated_starter.h"
 
 #include <QElapsedTimer>
@@ -34,6 +35,8 @@ class SimNetwork : public QObject {
 public:
     SimNetwork(const std::vector<NodeSpec>& nodes, MotorMode motor, qint64 accessWindowMs, FaultEngine faults,
                bool trace, QObject* parent = nullptr);
+    // Every node starts with this event history instead of the seeded one (unless kind Seed).
+    void setHistory(const SimHistory& history);
 
     // The request of one frame; address is the slave address or unit identifier.
     Reply handle(Medium medium, std::uint8_t address, const QByteArray& pdu, const QString& peer);

@@ -357,6 +357,13 @@ std::optional<SimOptions> parseSimOptions(const QStringList& args, QString* erro
             if (!f || *f < 0.01 || *f > 1000)
                 return fail(QStringLiteral("--speed \"%1\" is not a factor 0.01..1000").arg(value));
             speed = *f;
+        } else if (opt == QLatin1String("--history")) {
+            if (!takeValue())
+                return noValue(opt);
+            auto h = parseHistoryOption(value, &err);
+            if (!h)
+                return fail(err);
+            o.history = std::move(*h);
         } else if (opt == QLatin1String("--access-timeout")) {
             if (!takeValue())
                 return noValue(opt);
@@ -443,6 +450,10 @@ QString simUsage()
         "  --signal [NODE:]REG=ramp:A:B:SECONDS   let it rise (or fall) from A to B over SECONDS, then\n"
         "                           start again from A (repeatable)\n"
         "  --speed F                run the motor cycle F times faster (0.01..1000; default 1)\n"
+        "  --history empty|seed|full|FILE   the event history at start: none, a few events (default),\n"
+        "                           64 records with malformed ones (month 0, day 40, 29 February,\n"
+        "                           hour 25, codes without a text), or FILE: one record a line, up to\n"
+        "                           16 words (decimal or 0x hex), newest first, \"#\" starts a comment\n"
         "  --access-timeout S       seconds an accepted access code keeps the parameters open (default 30)\n"
         "  --trace                  log every request, answer and fault on stderr\n"
         "\n")

@@ -3,6 +3,7 @@
 #include "motor_model.h"
 #include "sim_channels.h"
 #include "sim_faults.h"
+#include "sim_history.h"
 #include "sim_network.h"
 
 #include <QHostAddress>
@@ -26,6 +27,7 @@ struct SimOptions {
     std::vector<NodeSpec> nodes;
     std::vector<FaultSpec> faults;
     MotorMode motor = MotorMode::Cycle;
+    SimHistory history;
     qint64 accessWindowMs = 30000;
     bool trace = false;
     bool help = false;

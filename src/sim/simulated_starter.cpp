@@ -170,6 +170,14 @@ void SimulatedStarter::seedHistory(const QDateTime& now)
     addEvent(daysBefore(now, 1, 18, 2, 30, 0), 27, 9, {});                                     // Warm reboot
 }
 
+void SimulatedStarter::setHistory(const std::vector<std::array<std::uint16_t, kEventWordsPerRecord>>& records)
+{
+    m_events.fill(0);
+    const std::size_t n = std::min(records.size(), static_cast<std::size_t>(kEventRecords));
+    for (std::size_t k = 0; k < n; ++k)
+        std::copy(records[k].begin(), records[k].end(), m_events.begin() + static_cast<std::ptrdiff_t>(k * kEventWordsPerRecord));
+}
+
 bool SimulatedStarter::readable(int a) const
 {
     return (a >= kParameterFirst && a <= kParameterLast) || (a >= kSignalFirst && a <= kSignalLast)
@@ -381,7 +389,9 @@ QByteArray SimulatedStarter::byteCommand(const QByteArray& pdu, qint64 nowMs)
     if (static_cast<std::uint8_t>(pdu[1]) == 0x30) {
         if (pdu.size() != 3 || static_cast<std::uint8_t>(pdu[2]) != 0x03)
             return exception(9, 3);
+        // Nothing on record after a reset: a cause outside the trip list, so no lamp shows a trip.
         m_motor.lastTrip().fill(0);
+        m_motor.lastTrip()[0] = kNoTripCause;
         m_motor.resetTrip(motorTime(nowMs));
         ++m_counters.tripResets;
         tick(nowMs);

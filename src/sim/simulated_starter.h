@@ -73,6 +73,9 @@ public:
     // Moves the live values on; called by the network's timer.
     void tick(qint64 nowMs);
 
+    // Replaces the event history: records newest first (words beyond a record's 16 ignored).
+    void setHistory(const std::vector<std::array<std::uint16_t, kEventWordsPerRecord>>& records);
+
     // Register access for tests and tracing: the value a read would return now.
     std::uint16_t registerValue(int address, qint64 nowMs) const;
 

@@ -231,10 +231,13 @@ TEST(SimProcess, RtuOverTcpWithTheInvertedCheckWord)
     // A standard check word is a broken frame to this link: no answer.
     EXPECT_TRUE(tcpRaw(port, rtuFrame(247, readPdu(2100, 1)), 7, 300).isEmpty());
     EXPECT_EQ(tcpRaw(port, rtuFrame(247, readPdu(2100, 1), true), 7), rtuFrame(247, QByteArray::fromHex("030202ea"), true));
-    // The last-trip reset, a byte command: echoed, and the block is empty afterwards.
+    // The last-trip reset, a byte command: echoed, and afterwards no trip on record (cause 65535)
+    // and the rest of the block empty.
     const QByteArray reset = QByteArray::fromHex("093003");
     EXPECT_EQ(tcpRaw(port, rtuFrame(247, reset, true), 6), rtuFrame(247, reset, true));
     QByteArray zeros(36, '\0');
+    zeros[0] = '\xFF';
+    zeros[1] = '\xFF';
     EXPECT_EQ(tcpRaw(port, rtuFrame(247, readPdu(2150, 18), true), 41),
               rtuFrame(247, QByteArray::fromHex("0324") + zeros, true));
     EXPECT_EQ(sim.terminate(), 0);

@@ -3,11 +3,14 @@
 #include "sim_faults.h"
 #include "sim_frames.h"
 #include "sim_options.h"
+#include "sim_history.h"
 #include "simulated_starter.h"
 #include "sim_process.h"
 
 #include "modbus_checksum.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace zrv;
@@ -547,7 +550,33 @@ TEST_F(Starter, LastTripResetClearsTheBlockAndTheTripRelay)
     EXPECT_EQ(s->handle(QByteArray::fromHex("093004"), 10), ex(9, 3));
     EXPECT_EQ(s->handle(QByteArray::fromHex("09cf01"), 10), ex(9, 1));
     EXPECT_EQ(s->handle(QByteArray::fromHex("093003"), 10), QByteArray::fromHex("093003"));
-    EXPECT_EQ(read(*s, 2150, 18, 20), QList<quint16>(18, 0));
+    // Nothing on record: a cause outside the trip list (0..56), the rest of the block 0.
+    QList<quint16> cleared(18, 0);
+    cleared[0] = 0xFFFF;
+    EXPECT_EQ(read(*s, 2150, 18, 20), cleared);
     EXPECT_FALSE(read(*s, 2119, 1, 20)[0] & kRelayTrip);
     EXPECT_EQ(s->counters().tripResets, 1u);
 }
+
+namespace {
+
+TEST(SimHistoryOption, KindsAndFilesAreReadAndBadOnesRefused)
+{
+    QString error;
+    EXPECT_EQ(zrv::sim::parseHistoryOption(QStringLiteral("seed"), &error)->kind, zrv::sim::HistoryKind::Seed);
+    EXPECT_TRUE(zrv::sim::parseHistoryOption(QStringLiteral("empty"), &error)->records.empty());
+    const auto full = zrv::sim::parseHistoryOption(QStringLiteral("full"), &error);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->records.size(), 64u);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("h.txt"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("2025 0x0305 13 0 7 22 # a trip\n\n2025 0x0305 13 0 7 70000\n");
+    f.close();
+    EXPECT_FALSE(zrv::sim::parseHistoryOption(path, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("line 3"))) << qPrintable(error);
+    EXPECT_FALSE(zrv::sim::parseHistoryOption(dir.filePath(QStringLiteral("missing")), &error));
+}
+
+} // namespace
