@@ -4,6 +4,7 @@
 #include "first_paint_probe.h"
 #include "link_settings.h"
 #include "link_wiring.h"
+#include "network_fleet_wiring.h"
 #include "main_window.h"
 #include "number_format.h"
 #include "project.h"
@@ -124,6 +125,7 @@ int main(int argc, char** argv)
     window.setSplash(splash);
     window.setEmbeddedSimulator(embedded && simulator.isRunning() ? &simulator : nullptr);
     LinkWiring::install(window);
+    NetworkFleetWiring::install(window);
     if (options.benchmarkFirstPaint)
         new FirstPaintProbe(&window);
     project->windowsReady = true;
