@@ -387,11 +387,36 @@ void TVexModbus::prepareLine(const RequestContext& rc)
             }
         }
     }
+    // Modbus TCP: answers of earlier transactions that came between two requests name their node.
+    if (rc.settings.Medium == vmmModbusTcp && !m_lateTransactions.empty() && t.bytesWaiting() > 0) {
+        QByteArray got = t.read(t.bytesWaiting());
+        putAsideLateTransactions(got);
+    }
     // Whatever is still pending from an earlier exchange is not this request's answer.
     const qint64 stale = t.bytesWaiting();
     if (stale > 0 && !serial)
         modbusTrace(QStringLiteral("--- Discarded %1 stale bytes").arg(stale), rc.trace);
     t.clearInput();
+}
+
+int TVexModbus::putAsideLateTransactions(QByteArray& got)
+{
+    // The next identifier is no outstanding transaction's.
+    QByteArray next(2, '\0');
+    next[0] = static_cast<char>(m_wrdTransactionIdentifier >> 8);
+    next[1] = static_cast<char>(m_wrdTransactionIdentifier & 0xFF);
+    for (;;) {
+        const int length = lateTransactionFrame(got, next);
+        if (length <= 0)
+            return length;
+        const auto tid = static_cast<std::uint16_t>((static_cast<std::uint8_t>(got[0]) << 8) | static_cast<std::uint8_t>(got[1]));
+        std::erase(m_lateTransactions, tid);
+        if (m_evtReceive)
+            m_evtReceive(got.first(length));
+        if (m_evtLateAnswer)
+            m_evtLateAnswer(static_cast<std::uint8_t>(got[6]));
+        got.remove(0, length);
+    }
 }
 
 void TVexModbus::AwaitLateAnswers(int ms, const CancelFlag* cancel)
@@ -419,25 +444,9 @@ void TVexModbus::AwaitLateAnswers(int ms, const CancelFlag* cancel)
         m_lastByteAt = c.nowMs();
         for (;;) {
             if (medium == vmmModbusTcp) {
-                // The next identifier is no outstanding transaction's.
-                QByteArray next(2, '\0');
-                next[0] = static_cast<char>(m_wrdTransactionIdentifier >> 8);
-                next[1] = static_cast<char>(m_wrdTransactionIdentifier & 0xFF);
-                const int length = lateTransactionFrame(got, next);
-                if (length <= 0) {
-                    if (length == 0 && !got.isEmpty())
-                        got.clear(); // not an answer anyone waits for
-                    break;
-                }
-                const auto tid = static_cast<std::uint16_t>((static_cast<std::uint8_t>(got[0]) << 8)
-                                                            | static_cast<std::uint8_t>(got[1]));
-                std::erase(m_lateTransactions, tid);
-                if (m_evtReceive)
-                    m_evtReceive(got.first(length));
-                if (m_evtLateAnswer)
-                    m_evtLateAnswer(static_cast<std::uint8_t>(got[6]));
-                got.remove(0, length);
-                continue;
+                if (putAsideLateTransactions(got) == 0)
+                    got.clear(); // no answer anyone waits for
+                break;
             }
             std::vector<std::pair<int, bool>> owners;
             const auto late = lateCandidates({}, {}, owners);

@@ -157,6 +157,9 @@ private:
     // there is none, -1 when one has begun.
     int lateTransactionFrame(const QByteArray& buf, const QByteArray& adu) const;
     void noteUnanswered(const RequestContext& rc);
+    // Takes whole answers of earlier Modbus TCP transactions off the front of got. Then: -1 one has
+    // begun, 0 what is left (if anything) is none.
+    int putAsideLateTransactions(QByteArray& got);
     bool needsSync(const RequestContext& rc);
     int lineMs(int bytes) const;
     void invalidResponse(TVexModbus_RequestSettings* rs, const QString& why);

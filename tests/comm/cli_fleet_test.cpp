@@ -166,7 +166,10 @@ TEST_P(CliFleet, QuickScanFindsSlowNodesAndLeavesAMissedOneToTheFullScan)
     ASSERT_EQ(quick.exitCode, 0) << qPrintable(quick.err);
     EXPECT_EQ(jsonNodes(json(quick)), (std::vector<int>{2, 7, 12})) << qPrintable(quick.err);
 
-    const CliResult full = cli({QStringLiteral("scan"), QStringLiteral("--max"), QStringLiteral("12"), QStringLiteral("--json")});
+    // The full scan's second attempt finds node 5 (short time-outs keep the test short).
+    const CliResult full = cli({QStringLiteral("scan"), QStringLiteral("--max"), QStringLiteral("12"), QStringLiteral("--json"),
+                                QStringLiteral("--attempts"), QStringLiteral("2"), QStringLiteral("--timeout"),
+                                QStringLiteral("400"), QStringLiteral("--retry-pause"), QStringLiteral("10")});
     ASSERT_EQ(full.exitCode, 0) << qPrintable(full.err);
     EXPECT_EQ(jsonNodes(json(full)), (std::vector<int>{2, 5, 7, 12}));
 }
