@@ -260,7 +260,7 @@ struct Context {
         return FleetSession{wiring.link().project(), window.prompter(), wiring.link(), wiring.selection(), wiring.transfer()};
     }
     // The nodes of the last scan; false (after saying why) when there are none or the link is off.
-    bool nodes(std::vector<int>& out)
+    bool scannedNodes(std::vector<int>& out)
     {
         if (!wiring.link().Online()) {
             prompter().information(kOffline);
@@ -289,7 +289,7 @@ struct Context {
     void backUpAll(QWidget* parent)
     {
         std::vector<int> nodes;
-        if (!nodes(nodes))
+        if (!scannedNodes(nodes))
             return;
         const QString folder = pickFolder(QStringLiteral("Back up all nodes into"));
         if (folder.isEmpty())
@@ -323,7 +323,7 @@ struct Context {
     void audit(QWidget* parent)
     {
         std::vector<int> nodes;
-        if (!nodes(nodes))
+        if (!scannedNodes(nodes))
             return;
         const MsgButton answer = prompter().message(MsgKind::Confirmation, kAuditQuestion, mbYes | mbNo | mbCancel, mbYes);
         QString reference, folder;
