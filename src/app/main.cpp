@@ -5,6 +5,7 @@
 #include "first_paint_probe.h"
 #include "link_settings.h"
 #include "link_wiring.h"
+#include "network_fleet_wiring.h"
 #include "main_window.h"
 #include "monitor_wiring.h"
 #include "number_format.h"
@@ -132,6 +133,7 @@ int main(int argc, char** argv)
     QuickSetupWiring::install(window);
     MonitorWiring::install(window);
     DiagnosticsWiring::install(window);
+    NetworkFleetWiring::install(window);
     if (options.benchmarkFirstPaint)
         new FirstPaintProbe(&window);
     project->windowsReady = true;

@@ -85,6 +85,7 @@ constexpr CommandInfo kCommands[] = {
     {Cmd::LastTrip, "LastTripClick", "Last Trip", "", "", ""},
     {Cmd::MotorFlaSetting, "MotorFlaClick", "F01 Motor FLA", "Click here to view or modify setting", "", ""},
     {Cmd::UpdateSoftware, "UpdateAvailableClick", "Update Available", "Click here to update software", "update", ""},
+    {Cmd::NetworkTree, "NetworkTreeClick", "Network Tree", "The scanned nodes: quick scan, back up all nodes, audit", "scan", ""},
 };
 static_assert(std::size(kCommands) == static_cast<std::size_t>(Cmd::Count), "every command has its row");
 
@@ -294,6 +295,7 @@ void TMainForm::buildNetworkBar()
     m_networkBar->addWidget(m_networkSelector);
     m_networkBar->addAction(action(Cmd::NetworkGo));
     m_networkBar->addAction(action(Cmd::ScanNetwork));
+    m_networkBar->addAction(action(Cmd::NetworkTree));
 }
 
 void TMainForm::buildScreens()

@@ -51,6 +51,7 @@ enum class Cmd : int {
     NetworkGo, ScanNetwork,
     Print, Properties, Quit,
     DeviceParameterView, LoadBackup, LastTrip, MotorFlaSetting, UpdateSoftware,
+    NetworkTree,
     Count
 };
 

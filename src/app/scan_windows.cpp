@@ -59,30 +59,84 @@ TNetwScanWindow::TNetwScanWindow(NetworkScan& scan, QWidget* parent) : QDialog(p
     m_list->setObjectName(QStringLiteral("NodesFoundList"));
     m_list->setMinimumHeight(140);
     m_cancel = button(QStringLiteral("&Cancel"), QStringLiteral("Cancel operation"), this);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_scan.CancelClick(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_finished)
+            done(QDialog::Accepted);
+        else
+            m_scan.CancelClick();
+    });
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("QuickScanNote"));
+    m_note->setWordWrap(true);
+    m_note->hide();
+    m_fullScan = button(QStringLiteral("&Full Scan"), QStringLiteral("Ask every address with the full retry cycle"), this);
+    m_fullScan->hide();
+    connect(m_fullScan, &QPushButton::clicked, this, [this] { fullScanClick(); });
+    m_backUpAll = hintedButton(QStringLiteral("&Back up all nodes..."), QStringLiteral("Save every node found into a folder"),
+                               this, 140);
+    m_backUpAll->hide();
+    connect(m_backUpAll, &QPushButton::clicked, this, [this] {
+        if (backUpAll)
+            backUpAll();
+    });
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Node Address:"), m_address);
     form->addRow(QStringLiteral("Maximum Node to Scan:"), m_maximum);
     form->addRow(QStringLiteral("Nodes Found:"), m_found);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_backUpAll);
     buttons->addStretch(1);
+    buttons->addWidget(m_fullScan);
     buttons->addWidget(m_cancel);
     auto* v = new QVBoxLayout(this);
     v->addLayout(form);
     v->addWidget(m_progress);
     v->addWidget(m_list, 1);
+    v->addWidget(m_note);
     v->addLayout(buttons);
-    setMinimumWidth(380);
+    setMinimumWidth(420);
 
     m_timer.setSingleShot(true);
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] { m_scan.Run(); });
     m_scan.changed = [this] { sync(); };
     m_scan.closeWindow = [this] {
-        if (isVisible() && !m_closing)
+        if (!isVisible() || m_closing)
+            return;
+        // A quick scan that ran to its end stays open: a starter that missed its one request is
+        // found by the full scan.
+        if (m_scan.quick() && !m_scan.cancelFlag().load())
+            quickScanDone();
+        else
             done(QDialog::Accepted);
     };
+}
+
+void TNetwScanWindow::quickScanDone()
+{
+    m_finished = true;
+    m_note->setText(QStringLiteral("Quick scan: every address was asked once, with a short time-out. A starter that "
+                                   "missed its one request is found by the full scan."));
+    m_note->show();
+    m_fullScan->show();
+    m_backUpAll->setVisible(static_cast<bool>(backUpAll) && m_scan.nodesFound() > 0);
+    m_cancel->setText(QStringLiteral("&Close"));
+    m_cancel->setToolTip(QStringLiteral("Close window"));
+}
+
+void TNetwScanWindow::fullScanClick()
+{
+    m_finished = false;
+    m_note->hide();
+    m_fullScan->hide();
+    m_backUpAll->hide();
+    m_cancel->setText(QStringLiteral("&Cancel"));
+    m_cancel->setToolTip(QStringLiteral("Cancel operation"));
+    m_scan.setQuick(false);
+    m_scan.FormShow();
+    sync();
+    m_scan.Run();
 }
 
 void TNetwScanWindow::sync()
@@ -103,6 +157,12 @@ void TNetwScanWindow::sync()
 
 void TNetwScanWindow::execute()
 {
+    m_finished = false;
+    m_note->hide();
+    m_fullScan->hide();
+    m_backUpAll->hide();
+    m_cancel->setText(QStringLiteral("&Cancel"));
+    m_cancel->setToolTip(QStringLiteral("Cancel operation"));
     m_scan.FormShow();
     m_shown = true;
     m_closing = false;
@@ -116,7 +176,13 @@ void TNetwScanWindow::execute()
     }
 }
 
-void TNetwScanWindow::reject() { m_scan.CancelClick(); }
+void TNetwScanWindow::reject()
+{
+    if (m_finished)
+        done(QDialog::Accepted);
+    else
+        m_scan.CancelClick();
+}
 
 void TNetwScanWindow::done(int r)
 {
@@ -140,6 +206,19 @@ TNwTWindow::TNwTWindow(NetworkTree& tree, QWidget* parent) : QDialog(parent), m_
     m_select = button(QStringLiteral("&Select node"), QStringLiteral("Select drive on network"), this);
     m_close = button(QStringLiteral("&Close"), QStringLiteral("Close network tree"), this);
     m_select->setDefault(true);
+    m_quickScan = button(QStringLiteral("&Quick Scan"), QStringLiteral("Ask every address once, with a short time-out"), this);
+    m_backUpAll = hintedButton(QStringLiteral("&Back up all nodes..."), QStringLiteral("Save every node into a folder"), this, 140);
+    m_audit = hintedButton(QStringLiteral("&Audit nodes..."),
+                           QStringLiteral("Compare every node with a parameter file or with its latest backup"), this, 120);
+    const auto run = [this](const std::function<void()>& action) {
+        if (!action)
+            return;
+        action();
+        FormShow();
+    };
+    connect(m_quickScan, &QPushButton::clicked, this, [this, run] { run(quickScan); });
+    connect(m_backUpAll, &QPushButton::clicked, this, [this, run] { run(backUpAll); });
+    connect(m_audit, &QPushButton::clicked, this, [this, run] { run(audit); });
 
     connect(m_tree, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item) {
         const QString text = item->text(0);
@@ -163,12 +242,18 @@ TNwTWindow::TNwTWindow(NetworkTree& tree, QWidget* parent) : QDialog(parent), m_
         reject();
     });
 
+    auto* network = new QHBoxLayout;
+    network->addWidget(m_quickScan);
+    network->addWidget(m_backUpAll);
+    network->addWidget(m_audit);
+    network->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_select);
     buttons->addWidget(m_close);
     auto* v = new QVBoxLayout(this);
     v->addWidget(m_tree, 1);
+    v->addLayout(network);
     v->addLayout(buttons);
 }
 
@@ -177,6 +262,12 @@ void TNwTWindow::FormShow()
     m_logic.FormShow();
     setWindowTitle(m_logic.caption());
     m_select->setVisible(m_logic.selectButtonVisible());
+    m_quickScan->setVisible(static_cast<bool>(quickScan));
+    const bool nodes = !m_logic.tree().nodes.empty();
+    m_backUpAll->setVisible(static_cast<bool>(backUpAll));
+    m_backUpAll->setEnabled(nodes);
+    m_audit->setVisible(static_cast<bool>(audit));
+    m_audit->setEnabled(nodes);
     m_tree->clear();
     const NetworkSelectorTree& t = m_logic.tree();
     auto* root = new QTreeWidgetItem(m_tree, {t.rootText});

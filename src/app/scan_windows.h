@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QTimer>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -41,13 +42,26 @@ public:
     QProgressBar* progressBar() const { return m_progress; }
     QListWidget* nodeList() const { return m_list; }
     QPushButton* cancelButton() const { return m_cancel; }
+    // After a quick scan the window stays open with a note and offers the full scan (and the
+    // backup of the nodes found, when backUpAll is set).
+    QLabel* quickNote() const { return m_note; }
+    QPushButton* fullScanButton() const { return m_fullScan; }
+    QPushButton* backUpAllButton() const { return m_backUpAll; }
+    std::function<void()> backUpAll;
 
 protected:
     void reject() override; // Escape and the title-bar button: as "&Cancel"
     void done(int r) override;
 
 private:
+    void quickScanDone();
+    void fullScanClick();
+
     NetworkScan& m_scan;
+    QLabel* m_note = nullptr;
+    QPushButton* m_fullScan = nullptr;
+    QPushButton* m_backUpAll = nullptr;
+    bool m_finished = false;
     QTimer m_timer;
     QLCDNumber* m_address = nullptr;
     QLabel* m_maximum = nullptr;
@@ -70,6 +84,14 @@ public:
 
     QTreeWidget* treeWidget() const { return m_tree; }
     QPushButton* selectButton() const { return m_select; }
+    // The work on every node; each button is shown when its action is set. The tree is drawn again
+    // after it (a quick scan changes it).
+    std::function<void()> quickScan;
+    std::function<void()> backUpAll;
+    std::function<void()> audit;
+    QPushButton* quickScanButton() const { return m_quickScan; }
+    QPushButton* backUpAllButton() const { return m_backUpAll; }
+    QPushButton* auditButton() const { return m_audit; }
     QPushButton* closeButton() const { return m_close; }
     // The tree item with this text, or nullptr.
     QTreeWidgetItem* itemWithText(const QString& text) const;
@@ -82,6 +104,9 @@ private:
 
     NetworkTree& m_logic;
     QTreeWidget* m_tree = nullptr;
+    QPushButton* m_quickScan = nullptr;
+    QPushButton* m_backUpAll = nullptr;
+    QPushButton* m_audit = nullptr;
     QPushButton* m_select = nullptr;
     QPushButton* m_close = nullptr;
 };

@@ -1,6 +1,8 @@
 // zrv-cli compare: a parameter file against the starter, parameter by parameter as the comparison
 // view shows them. Exit status 0: the same; 1: different; 2: error.
+#include "cli_json.h"
 #include "cli_link.h"
+#include <QJsonArray>
 #include "value_presentation.h"
 
 using namespace zrv;
@@ -13,9 +15,10 @@ int runCompare(CliContext& c)
     CliSession s(c);
     if (!s.parseOptions())
         return 2;
+    const bool json = takeFlag(c.args, QStringLiteral("--json"));
     QString in;
     if (!takeOption(c.args, QStringLiteral("--in"), &in) || in.isEmpty() || !c.args.isEmpty()) {
-        c.err << "usage: zrv-cli compare --in FILE " << kLinkOptionsSynopsis << "\n";
+        c.err << "usage: zrv-cli compare --in FILE [--json] " << kLinkOptionsSynopsis << "\n";
         return 2;
     }
     if (!s.open())
@@ -27,6 +30,7 @@ int runCompare(CliContext& c)
     // The rows the comparison view lists that were read; a row differs when its texts differ.
     const ParameterTable& t = s.project().parameters;
     int differences = 0;
+    QJsonArray rows;
     for (int n : s.transfer().ReadList()) {
         const PRM_REC* r = t.row(n);
         if (!r->APPLICATION_ID.test(1) || r->IsContinuation || r->MONITOR_ONLY)
@@ -35,12 +39,30 @@ int runCompare(CliContext& c)
         const parameter_info read = ParameterInfo(t, n, pvsRead);
         if (work.Prm_Value == read.Prm_Value)
             continue;
+        if (json) {
+            ++differences;
+            rows.append(QJsonObject{{QStringLiteral("number"), work.Prm_Number},
+                                    {QStringLiteral("address"), work.Prm_Addr},
+                                    {QStringLiteral("parameter"), work.Prm_Title},
+                                    {QStringLiteral("program"), QString(work.Prm_Value + work.Prm_Unit_wSp)},
+                                    {QStringLiteral("programInfo"), work.Prm_Info},
+                                    {QStringLiteral("starter"), QString(read.Prm_Value + read.Prm_Unit_wSp)},
+                                    {QStringLiteral("starterInfo"), read.Prm_Info}});
+            continue;
+        }
         if (differences++ == 0)
             c.out << "No.\tAddress\tParameter\tProgram Setting\tInfo (Program)\tZRV Setting\tInfo (ZRV)\n";
         c.out << work.Prm_Number << '\t' << work.Prm_Addr << '\t' << work.Prm_Title << '\t'
               << work.Prm_Value + work.Prm_Unit_wSp << '\t' << work.Prm_Info << '\t' << read.Prm_Value + read.Prm_Unit_wSp
               << '\t' << read.Prm_Info << '\n';
     }
+    if (json)
+        printJson(c.out, QJsonObject{{QStringLiteral("file"), in},
+                                     {QStringLiteral("node"), static_cast<int>(s.link().NodeAddress())},
+                                     {QStringLiteral("series"), s.project().state.CompareSeries},
+                                     {QStringLiteral("firmware"), s.project().state.CompareFirmware},
+                                     {QStringLiteral("differences"), rows},
+                                     {QStringLiteral("same"), differences == 0}});
     c.err << (differences == 0 ? QStringLiteral("The starter holds the file's values.")
                                : QStringLiteral("%1 parameters differ.").arg(differences))
           << "\n";
@@ -49,4 +71,4 @@ int runCompare(CliContext& c)
 
 } // namespace
 
-ZRV_CLI_COMMAND(compare, "compare", "compare --in FILE [link options]   list the parameters the starter holds differently (exit 0 same, 1 different, 2 error)", runCompare);
+ZRV_CLI_COMMAND(compare, "compare", "compare --in FILE [--json] [link options]   list the parameters the starter holds differently (exit 0 same, 1 different, 2 error)", runCompare);

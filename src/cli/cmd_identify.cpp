@@ -1,4 +1,5 @@
 // zrv-cli identify: the starter at the node, from the firmware code it reports.
+#include "cli_json.h"
 #include "cli_link.h"
 
 using namespace zrv;
@@ -11,8 +12,9 @@ int runIdentify(CliContext& c)
     CliSession s(c);
     if (!s.parseOptions())
         return 2;
+    const bool json = takeFlag(c.args, QStringLiteral("--json"));
     if (!c.args.isEmpty()) {
-        c.err << "usage: zrv-cli identify " << kLinkOptionsSynopsis << "\n";
+        c.err << "usage: zrv-cli identify [--json] " << kLinkOptionsSynopsis << "\n";
         return 2;
     }
     if (!s.open())
@@ -24,6 +26,17 @@ int runIdentify(CliContext& c)
     }
     const Project& p = s.project();
     const FLASH_REC* fw = p.firmware.row(sel.identifiedFirmwareRow());
+    if (json) {
+        printJson(c.out, QJsonObject{{QStringLiteral("node"), static_cast<int>(s.link().NodeAddress())},
+                                     {QStringLiteral("series"), p.models.modelDisplayName(sel.identifiedModelNumber())},
+                                     {QStringLiteral("model"), p.models.modelName(sel.identifiedModelNumber())},
+                                     {QStringLiteral("firmwareCode"), sel.identifiedCode()},
+                                     {QStringLiteral("firmware"), sel.identifiedVersionText()},
+                                     {QStringLiteral("flashNumber"), sel.identifiedFlashNumber()},
+                                     {QStringLiteral("firmwareRow"), sel.identifiedFirmwareRow()},
+                                     {QStringLiteral("firmwareName"), fw ? fw->FlashStr : QString()}});
+        return 0;
+    }
     c.out << "Node:          " << s.link().NodeAddress() << "\n";
     c.out << "Series:        " << p.models.modelDisplayName(sel.identifiedModelNumber()) << "\n";
     c.out << "Model:         " << p.models.modelName(sel.identifiedModelNumber()) << "\n";
@@ -36,4 +49,4 @@ int runIdentify(CliContext& c)
 
 } // namespace
 
-ZRV_CLI_COMMAND(identify, "identify", "identify [link options]   the starter's series and firmware", runIdentify);
+ZRV_CLI_COMMAND(identify, "identify", "identify [--json] [link options]   the starter's series and firmware", runIdentify);

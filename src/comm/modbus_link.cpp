@@ -11,15 +11,20 @@ namespace zrv {
 namespace {
 constexpr int kMaxDependencyRegisters = 123;
 
-TVexModbus_RequestSettings requestSettings(TVexModbus_Options options, const CancelFlag* cancel)
+} // namespace
+
+TVexModbus_RequestSettings ModbusLink::requestSettings(TVexModbus_Options options, const CancelFlag* cancel) const
 {
     TVexModbus_RequestSettings rs;
     rs.Clear();
     rs.Options = options;
     rs.Cancel = cancel;
+    rs.MaxAttempts = static_cast<std::uint8_t>(std::clamp(m_timing.attempts, 0, 255));
+    rs.ResponseTimeout = m_timing.responseTimeout;
+    rs.BetweenCommands = m_timing.pause;
+    rs.TransientError = m_timing.retryPause;
     return rs;
 }
-} // namespace
 
 ModbusLink::ModbusLink(ParameterTable* parameters, SignalTable* signalTable)
     : m_parameters(parameters), m_signals(signalTable)

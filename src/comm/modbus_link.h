@@ -41,9 +41,21 @@ public:
     // The catalogue ReadDependencyValue reads into.
     void setCatalogue(ParameterTable* parameters, SignalTable* signalTable);
     void setErrorHandler(CommErrorHandler* handler) { m_errorHandler = handler; }
+    CommErrorHandler* errorHandler() const { return m_errorHandler; }
     // The program setting "Ignore parameter communication errors".
     void setIgnoreParameterErrors(bool on) { m_ignoreParameterErrors = on; }
     bool ignoreParameterErrors() const { return m_ignoreParameterErrors; }
+
+    // Timing that replaces the link's settings for the requests that follow (the quick scan's
+    // short attempts). Zero or negative fields keep the settings.
+    struct RequestTiming {
+        int attempts = 0;        // above 0: attempts before an error
+        int responseTimeout = 0; // above 0: ms
+        int pause = -1;          // 0 and above: ms before each send
+        int retryPause = -1;     // 0 and above: ms after a failed attempt
+    };
+    void setRequestTiming(const RequestTiming& timing) { m_timing = timing; }
+    void clearRequestTiming() { m_timing = RequestTiming(); }
 
     TVexModbus& client() { return m_vbmModbus; }
     const TVexModbus& client() const { return m_vbmModbus; }
@@ -115,6 +127,7 @@ public:
     static void ModbusReceive(const QByteArray& response);
 
 private:
+    TVexModbus_RequestSettings requestSettings(TVexModbus_Options options, const CancelFlag* cancel) const;
     // Notes the outcome of a request for lastFailure().
     void remember(const TVexModbus_RequestSettings& rs);
 
@@ -124,6 +137,7 @@ private:
     SignalTable* m_signals = nullptr;
     CommErrorHandler* m_errorHandler = nullptr;
     bool m_ignoreParameterErrors = false;
+    RequestTiming m_timing;
 };
 
 } // namespace zrv

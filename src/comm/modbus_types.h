@@ -147,6 +147,9 @@ struct TVexModbus_RequestSettings {
     bool ErrorWasIgnored = false;        // out: failed, and the failure was ignored
     std::uint8_t FunctionCode = 0;       // above 0: sent instead of the operation's function code
     std::uint8_t MaxAttempts = 0;        // above 0: replaces the settings' MaxAttempts
+    int ResponseTimeout = 0;             // above 0: replaces the settings' Timeout.Response (ms)
+    int BetweenCommands = -1;            // 0 and above: replaces the settings' Delay.BetweenCommands (ms)
+    int TransientError = -1;             // 0 and above: replaces the settings' Delay.TransientError (ms)
     TVexModbus_Options Options;          // added to the settings' Options for this request
     TVexModbus_CheckResponseError ResponseError = vmeNone; // out: result of the last attempt
     // out: the answer passed its checks but its data did not fit the request (a read's byte count,

@@ -89,7 +89,98 @@ bool NetworkScan::Run()
     tree.rootExpanded = false; // an item without children cannot show expanded
     notify();
 
-    const QString name = project.models.modelDisplayName(0);
+    if (m_quick) {
+        std::vector<int> recheck;
+        if (!probeAll(recheck))
+            return false;
+        // Those that answered late or wrongly get the full request cycle, as the full scan asks.
+        for (int a : recheck) {
+            processEvents();
+            if (m_cancel.load()) {
+                m_progress = 0;
+                notify();
+                return false;
+            }
+            m_address = a;
+            notify();
+            fixed_t value = 0;
+            if (m_link.link().ReadDependencyValue(static_cast<std::uint8_t>(a), deiFirmwareRev, value, &m_cancel,
+                                                  vmoAutoIgnoreError))
+                addNode(a, DecodeFirmwareCode(static_cast<int>(Fixed(value).wholePart())).versionHundredths);
+        }
+        std::sort(tree.nodes.begin(), tree.nodes.end(),
+                  [](const NetworkSelectorNode& x, const NetworkSelectorNode& y) { return x.text < y.text; });
+        std::sort(m_lines.begin(), m_lines.end());
+    } else {
+        for (int a = 1; a <= m_maximum; ++a) {
+            processEvents();
+            if (m_cancel.load()) {
+                m_progress = 0;
+                notify();
+                return false;
+            }
+            m_address = a;
+            m_progress = a;
+            notify();
+            fixed_t value = 0;
+            if (!m_link.link().ReadDependencyValue(static_cast<std::uint8_t>(a), deiFirmwareRev, value, &m_cancel,
+                                                   vmoAutoIgnoreError))
+                continue;
+            addNode(a, DecodeFirmwareCode(static_cast<int>(Fixed(value).wholePart())).versionHundredths);
+        }
+    }
+    m_progress = 0;
+    tree.rootExpanded = true;
+    notify();
+    if (closeWindow)
+        closeWindow();
+    return true;
+}
+
+void NetworkScan::addNode(int a, int version)
+{
+    const QString name = m_link.project().models.modelDisplayName(0);
+    m_link.setNetworkScanned(true);
+    STAT_REC* entry = m_link.NetworkNodes().node(a);
+    entry->NODE_ID = true;
+    entry->SREV = version;
+    entry->STR1 = name;
+    NetworkSelectorNode item;
+    item.text = NodeItemText(a, name);
+    const QString at = NodeAddressText(a);
+    item.children = {at + QStringLiteral(": Parameters"), at + QStringLiteral(": Monitor Panel"),
+                     at + QStringLiteral(": Trend Recorder"), at + QStringLiteral(": Diagnostics"),
+                     NodeFirmwareItemText(a, version)};
+    m_link.NetworkSelector().nodes.push_back(item);
+    ++m_found;
+    m_lines << NodeListLine(a, version);
+    if (nodeFound)
+        nodeFound(a, version);
+    notify();
+}
+
+// One short attempt per address. A node whose answer came but was late, or did not pass its checks,
+// is there: it goes to recheck. False when cancelled.
+bool NetworkScan::probeAll(std::vector<int>& recheck)
+{
+    ModbusLink& link = m_link.link();
+    TVexModbus& client = link.client();
+    const QuickScanTiming timing = QuickScanTimingOf(client.Settings());
+    std::vector<bool> answered(static_cast<std::size_t>(kMaxNetworkNodes) + 1, false);
+    std::vector<bool> late(answered.size(), false);
+    client.setLateAnswerEvent([&](int node) {
+        if (node >= 1 && node <= kMaxNetworkNodes)
+            late[static_cast<std::size_t>(node)] = true;
+    });
+    struct Restore {
+        ModbusLink& link;
+        ~Restore()
+        {
+            link.clearRequestTiming();
+            link.client().setLateAnswerEvent({});
+        }
+    } restore{link};
+
     for (int a = 1; a <= m_maximum; ++a) {
         processEvents();
         if (m_cancel.load()) {
@@ -100,36 +191,51 @@ bool NetworkScan::Run()
         m_address = a;
         m_progress = a;
         notify();
+        link.setRequestTiming({1, timing.responseTimeoutMs, timing.pauseMs, 0});
         fixed_t value = 0;
-        if (!m_link.link().ReadDependencyValue(static_cast<std::uint8_t>(a), deiFirmwareRev, value, &m_cancel,
-                                               vmoAutoIgnoreError))
+        const bool ok = link.ReadDependencyValue(static_cast<std::uint8_t>(a), deiFirmwareRev, value, &m_cancel,
+                                                 vmoAutoIgnoreError);
+        link.clearRequestTiming();
+        if (ok) {
+            answered[static_cast<std::size_t>(a)] = true;
+            addNode(a, DecodeFirmwareCode(static_cast<int>(Fixed(value).wholePart())).versionHundredths);
             continue;
-        const int code = static_cast<int>(Fixed(value).wholePart());
-        const int version = DecodeFirmwareCode(code).versionHundredths;
-        m_link.setNetworkScanned(true);
-        STAT_REC* entry = nodes.node(a);
-        entry->NODE_ID = true;
-        entry->SREV = version;
-        entry->STR1 = name;
-        NetworkSelectorNode item;
-        item.text = NodeItemText(a, name);
-        const QString at = NodeAddressText(a);
-        item.children = {at + QStringLiteral(": Parameters"), at + QStringLiteral(": Monitor Panel"),
-                         at + QStringLiteral(": Trend Recorder"), at + QStringLiteral(": Diagnostics"),
-                         NodeFirmwareItemText(a, version)};
-        tree.nodes.push_back(item);
-        ++m_found;
-        m_lines << NodeListLine(a, version);
-        if (nodeFound)
-            nodeFound(a, version);
-        notify();
+        }
+        // Silence (on Modbus TCP it reads as no answer of this transaction), or a gateway saying its
+        // target is silent, means nobody there; anything else came from a node.
+        const TVexModbus_CheckResponseError e = link.lastFailure().error;
+        if (e != vmeNone && e != vmeReceiveResponse_Transient && e != vmeTcp_TransactionIdentifier_Transient
+            && e != vmeGatewayTargetDeviceFailedToRespond_Transient && e != vmeGatewayPathUnavailable_Transient)
+            late[static_cast<std::size_t>(a)] = true;
     }
-    m_progress = 0;
-    tree.rootExpanded = true;
-    notify();
-    if (closeWindow)
-        closeWindow();
+    // Answers of the last addresses may still be on their way: the rest of the link's own time-out,
+    // and time for the answer to come in whole.
+    const TVexModbus_Settings& s = client.Settings();
+    client.AwaitLateAnswers(std::max(0, s.Timeout.Response - timing.responseTimeoutMs) + 50, &m_cancel);
+    if (m_cancel.load())
+        return false;
+    for (int a = 1; a <= m_maximum; ++a)
+        if (late[static_cast<std::size_t>(a)] && !answered[static_cast<std::size_t>(a)])
+            recheck.push_back(a);
     return true;
+}
+
+QuickScanTiming QuickScanTimingOf(const TVexModbus_Settings& s)
+{
+    QuickScanTiming t;
+    t.pauseMs = std::min<int>(s.Delay.BetweenCommands, kQuickScanPauseMs);
+    if (!isSerialMedium(s.Medium)) {
+        t.responseTimeoutMs = kQuickScanTcpTimeoutMs;
+        return t;
+    }
+    // Reading one register: RTU 8 bytes out, 7 back; ASCII 17 and 15 characters.
+    const bool ascii = s.Medium == vmmModbusAscii;
+    const int characters = ascii ? 17 + 15 : 8 + 7;
+    const int bits = 1 + (ascii ? 7 : 8) + (s.SerialParity == mspNone ? 0 : 1) + (s.SerialStopBits == msbOne ? 1 : 2);
+    const std::int64_t baud = std::max<std::uint32_t>(s.SerialBaud, 50);
+    const int lineMs = static_cast<int>((static_cast<std::int64_t>(characters) * bits * 1000 + baud - 1) / baud);
+    t.responseTimeoutMs = lineMs + kStarterAnswerMs;
+    return t;
 }
 
 void ScanNetworkClick(TSerialSetup& link, const std::function<void()>& showScanWindow)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace zrv {
 
@@ -30,6 +31,23 @@ QString NodeItemText(int address, const QString& name);           // "007 : ZRV"
 QString NodeFirmwareItemText(int address, int versionHundredths); // "007: Firmware: 7.46"
 QString NodeListLine(int address, int versionHundredths);         // "Node 007: Firmware: 7.46"
 
+// The quick scan asks every address once, with a short time-out worked out from the link, then
+// identifies the nodes that answered as the full scan does.
+// Over TCP the line behind a gateway is unknown: a fixed short time-out.
+inline constexpr int kQuickScanTcpTimeoutMs = 100;
+// A starter's own time from the end of a request to the start of its answer.
+inline constexpr int kStarterAnswerMs = 50;
+// Pause before each short attempt (the link's own pause when that is shorter): room for a starter
+// to turn its line around, no more.
+inline constexpr int kQuickScanPauseMs = 20;
+struct QuickScanTiming {
+    int responseTimeoutMs = 0;
+    int pauseMs = 0;
+};
+// Serial line: the line time of the firmware request and its answer at the link's baud rate and
+// framing, plus kStarterAnswerMs; TCP: kQuickScanTcpTimeoutMs.
+QuickScanTiming QuickScanTimingOf(const TVexModbus_Settings& settings);
+
 // The scan window (TNetwScan) and the scan it runs.
 class NetworkScan {
 public:
@@ -47,6 +65,10 @@ public:
     void CancelClick();
     // The scan. False when it was cancelled (the nodes found so far stay).
     bool Run();
+    // Quick: one short attempt per address (QuickScanTiming), then the nodes that answered (also
+    // late or with an error) are identified with the link's own settings. Off: the full scan.
+    void setQuick(bool on) { m_quick = on; }
+    bool quick() const { return m_quick; }
 
     // What the window shows.
     int nodeAddress() const { return m_address; }   // "Node Address:" display
@@ -63,8 +85,11 @@ public:
 
 private:
     void notify();
+    void addNode(int address, int version);
+    bool probeAll(std::vector<int>& recheck);
 
     TSerialSetup& m_link;
+    bool m_quick = false;
     CancelFlag m_cancel{false};
     bool m_busyRaised = false;
     int m_address = 0;

@@ -208,6 +208,12 @@ TVexModbus_CheckResponseError TVexModbus::HandleRequest(std::uint8_t deviceAddre
     {
         BusyGuard busy(m_intBusy);
         rc.settings = m_vmsSettings;
+        if (rc.rs->ResponseTimeout > 0)
+            rc.settings.Timeout.Response = static_cast<std::uint16_t>(std::min(rc.rs->ResponseTimeout, 65535));
+        if (rc.rs->BetweenCommands >= 0)
+            rc.settings.Delay.BetweenCommands = static_cast<std::uint16_t>(std::min(rc.rs->BetweenCommands, 65535));
+        if (rc.rs->TransientError >= 0)
+            rc.settings.Delay.TransientError = static_cast<std::uint16_t>(std::min(rc.rs->TransientError, 65535));
         rc.functionCode = rc.rs->FunctionCode > 0 ? rc.rs->FunctionCode : functionCode;
         rc.dataLength = dataLength;
         rc.options = m_vmsSettings.Options | rc.rs->Options;
@@ -370,8 +376,10 @@ void TVexModbus::prepareLine(const RequestContext& rc)
                 const auto late = lateCandidates({}, {}, owners);
                 const FrameMatchResult m = matchAnswerFrame(rc.settings.Medium, rc.invertCheck, got, late);
                 if (m.match == FrameMatch::Matched) {
-                    lateAnswerArrived(owners[static_cast<std::size_t>(m.candidate)].first,
-                                      owners[static_cast<std::size_t>(m.candidate)].second);
+                    const auto [node, sync] = owners[static_cast<std::size_t>(m.candidate)];
+                    lateAnswerArrived(node, sync);
+                    if (!sync && m_evtLateAnswer)
+                        m_evtLateAnswer(node);
                     got.remove(0, m.length);
                 } else if (m.match == FrameMatch::NoMatch) {
                     got.remove(0, 1);
@@ -381,11 +389,87 @@ void TVexModbus::prepareLine(const RequestContext& rc)
             }
         }
     }
+    // Modbus TCP: answers of earlier transactions that came between two requests name their node.
+    if (rc.settings.Medium == vmmModbusTcp && !m_lateTransactions.empty() && t.bytesWaiting() > 0) {
+        QByteArray got = t.read(t.bytesWaiting());
+        putAsideLateTransactions(got);
+    }
     // Whatever is still pending from an earlier exchange is not this request's answer.
     const qint64 stale = t.bytesWaiting();
     if (stale > 0 && !serial)
         modbusTrace(QStringLiteral("--- Discarded %1 stale bytes").arg(stale), rc.trace);
     t.clearInput();
+}
+
+int TVexModbus::putAsideLateTransactions(QByteArray& got)
+{
+    // The next identifier is no outstanding transaction's.
+    QByteArray next(2, '\0');
+    next[0] = static_cast<char>(m_wrdTransactionIdentifier >> 8);
+    next[1] = static_cast<char>(m_wrdTransactionIdentifier & 0xFF);
+    for (;;) {
+        const int length = lateTransactionFrame(got, next);
+        if (length <= 0)
+            return length;
+        const auto tid = static_cast<std::uint16_t>((static_cast<std::uint8_t>(got[0]) << 8) | static_cast<std::uint8_t>(got[1]));
+        std::erase(m_lateTransactions, tid);
+        if (m_evtReceive)
+            m_evtReceive(got.first(length));
+        if (m_evtLateAnswer)
+            m_evtLateAnswer(static_cast<std::uint8_t>(got[6]));
+        got.remove(0, length);
+    }
+}
+
+void TVexModbus::AwaitLateAnswers(int ms, const CancelFlag* cancel)
+{
+    if (!m_blnOpen || !m_transport)
+        return;
+    Transport& t = *m_transport;
+    WaitClock& c = clock();
+    const TVexModbus_Medium medium = m_vmsSettings.Medium;
+    const bool invert = m_vmsSettings.Options.contains(vmoInvertErrorCheck);
+    const qint64 deadline = c.nowMs() + ms;
+    QByteArray got;
+    while (AnswersOutstanding() && !cancelled(cancel)) {
+        const qint64 now = c.nowMs();
+        if (now >= deadline)
+            break;
+        const qint64 slice = std::min<qint64>(deadline - now, kPumpIntervalMs);
+        if (t.waitForBytes(t.bytesWaiting() + 1, static_cast<int>(slice)) == Transport::WaitResult::Failed)
+            break;
+        pump();
+        const qint64 waiting = t.bytesWaiting();
+        if (waiting <= 0)
+            continue;
+        got += t.read(waiting);
+        m_lastByteAt = c.nowMs();
+        for (;;) {
+            if (medium == vmmModbusTcp) {
+                if (putAsideLateTransactions(got) == 0)
+                    got.clear(); // no answer anyone waits for
+                break;
+            }
+            std::vector<std::pair<int, bool>> owners;
+            const auto late = lateCandidates({}, {}, owners);
+            if (got.isEmpty() || late.empty())
+                break;
+            const FrameMatchResult m = matchAnswerFrame(medium, invert, got, late);
+            if (m.match == FrameMatch::Matched) {
+                const auto [node, sync] = owners[static_cast<std::size_t>(m.candidate)];
+                if (m_evtReceive)
+                    m_evtReceive(got.first(m.length));
+                lateAnswerArrived(node, sync);
+                if (!sync && m_evtLateAnswer)
+                    m_evtLateAnswer(node);
+                got.remove(0, m.length);
+            } else if (m.match == FrameMatch::NoMatch) {
+                got.remove(0, 1);
+            } else {
+                break;
+            }
+        }
+    }
 }
 
 TVexModbus::Exchange TVexModbus::exchange(const RequestContext& rc, const QByteArray& adu, const ExpectedAnswer& expected)
@@ -468,6 +552,8 @@ TVexModbus::Exchange TVexModbus::exchange(const RequestContext& rc, const QByteA
             if (m_evtReceive)
                 m_evtReceive(buf.first(m.length));
             lateAnswerArrived(node, sync);
+            if (!sync && m_evtLateAnswer)
+                m_evtLateAnswer(node);
             buf.remove(0, m.length);
             late = lateCandidates(expected, adu, owners);
             answerBegun = !buf.isEmpty();
@@ -483,6 +569,8 @@ TVexModbus::Exchange TVexModbus::exchange(const RequestContext& rc, const QByteA
             modbusTrace(QStringLiteral("--- Late answer of transaction %1 put aside").arg(tid), rc.trace);
             if (m_evtReceive)
                 m_evtReceive(buf.first(length));
+            if (m_evtLateAnswer && length > 6)
+                m_evtLateAnswer(static_cast<std::uint8_t>(buf[6]));
             std::erase(m_lateTransactions, tid);
             buf.remove(0, length);
             answerBegun = !buf.isEmpty();

@@ -47,6 +47,9 @@ public:
     void setErrorEvent(TVexModbus_ErrorEvent e) { m_evtError = std::move(e); }
     void setReceiveEvent(TVexModbus_ReceiveEvent e) { m_evtReceive = std::move(e); }
     void setSendEvent(TVexModbus_SendEvent e) { m_evtSend = std::move(e); }
+    // Called with the node of every answer that came after its request had timed out (and was put
+    // aside): the node is there, only slow.
+    void setLateAnswerEvent(std::function<void(int node)> e) { m_evtLateAnswer = std::move(e); }
 
     // ---- port -------------------------------------------------------------------------------
     // Closes, copies the settings and opens the port. A vmmRadio client never opens. Refused
@@ -110,6 +113,9 @@ public:
     // Nodes whose answers may still arrive after their requests timed out (RTU, ASCII and RTU over
     // TCP, whose answers do not name their request).
     bool AnswersOutstanding() const;
+    // Listens up to ms for answers of requests that timed out, putting them aside as a request
+    // would (the late-answer event names their nodes); ends early when none is outstanding.
+    void AwaitLateAnswers(int ms, const CancelFlag* cancel);
 
 private:
     struct AttemptResult {
@@ -153,6 +159,9 @@ private:
     // there is none, -1 when one has begun.
     int lateTransactionFrame(const QByteArray& buf, const QByteArray& adu) const;
     void noteUnanswered(const RequestContext& rc);
+    // Takes whole answers of earlier Modbus TCP transactions off the front of got. Then: -1 one has
+    // begun, 0 what is left (if anything) is none.
+    int putAsideLateTransactions(QByteArray& got);
     bool needsSync(const RequestContext& rc);
     int lineMs(int bytes) const;
     void invalidResponse(TVexModbus_RequestSettings* rs, const QString& why);
@@ -168,6 +177,7 @@ private:
     TVexModbus_ErrorEvent m_evtError;
     TVexModbus_ReceiveEvent m_evtReceive;
     TVexModbus_SendEvent m_evtSend;
+    std::function<void(int node)> m_evtLateAnswer;
     std::atomic<int> m_intBusy{0};
     std::unique_ptr<Transport> m_transport; // the serial port or the TCP connection; null when closed
     std::uint16_t m_wrdTransactionIdentifier = 0;
