@@ -101,10 +101,12 @@ TStatFault::TStatFault(TSerialSetup& link, QWidget* parent, const QString& logPa
     setWindowTitle(QStringLiteral("Status and Fault Diagnoses"));
     resize(1180, 760);
     m_tabs = new QTabWidget;
-    m_pages = {buildStatusPage(), buildHistoryPage(), buildLogPage()};
+    m_mail = std::make_unique<MailSender>(m_prompter);
+    m_pages = {buildStatusPage(), buildHistoryPage(), buildLogPage(), buildExportPage()};
     m_tabs->addTab(m_pages[StatusPage], QStringLiteral("Status"));
     m_tabs->addTab(m_pages[EventHistoryPage], QStringLiteral("Event History"));
     m_tabs->addTab(m_pages[EventLogPage], QStringLiteral("Event Log"));
+    m_tabs->addTab(m_pages[ExportPage], QStringLiteral("Export / E-Mail"));
 
     auto* close = new QPushButton(QStringLiteral("Close"));
     close->setToolTip(QStringLiteral("Close Status Panel"));

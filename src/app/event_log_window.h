@@ -6,18 +6,23 @@
 #include "event_history.h"
 #include "event_log.h"
 #include "serial_setup.h"
+#include "report_output.h"
+#include "send_mail.h"
 #include "status_display.h"
+#include "status_report.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
 class QAction;
 class QGroupBox;
 class QTimer;
+class QLineEdit;
 class QVBoxLayout;
 class QPrinter;
 class QListWidget;
@@ -47,7 +52,7 @@ private:
 class TStatFault : public QDialog {
     Q_OBJECT
 public:
-    enum Page { StatusPage, EventHistoryPage, EventLogPage };
+    enum Page { StatusPage, EventHistoryPage, EventLogPage, ExportPage };
 
     // logPath empty: ZRVLOG.TXT where AutomaticEventLogPath puts it.
     TStatFault(TSerialSetup& link, QWidget* parent = nullptr, const QString& logPath = {});
@@ -92,6 +97,20 @@ public:
     QLabel* hotTemperatureLabel(int item) const { return m_hotTemperature[static_cast<std::size_t>(item - 1)]; }
     QLabel* timerLabel(int item) const { return m_timer[static_cast<std::size_t>(item - 1)]; }
 
+    // The status report: "Status Report Preview", "Print Report", the export buttons and
+    // "Create E-Mail" of the "Export / E-Mail" page.
+    report::Report buildStatusReport() const;
+    void PreviewClick();
+    void PrintReportClick();
+    void exportClick(report::ReportFormat format);
+    void CreateMailClick();
+    QLineEdit* mailAddress() const { return m_addr; }
+    QLineEdit* mailSubject() const { return m_subject; }
+    QPlainTextEdit* mailText() const { return m_mailMemo; }
+    QLabel* mailStatus() const { return m_mailStatus; }
+    void setExportFolder(const QString& folder) { m_exportFolder = folder; }
+    void setMailSettings(const MailSettings& settings);
+
     // Event history.
     // "Refresh": reads the history from the link's node (online only). True when it completed
     // (an empty history included).
@@ -130,6 +149,7 @@ protected:
 
 private:
     QWidget* buildStatusPage();
+    QWidget* buildExportPage();
     QWidget* buildHistoryPage();
     void buildMenu(QVBoxLayout* layout);
     void fillNodeList();
@@ -162,7 +182,14 @@ private:
     bool m_reading = false;
 
     QTabWidget* m_tabs = nullptr;
-    std::array<QWidget*, 3> m_pages{};
+    std::array<QWidget*, 4> m_pages{};
+    std::unique_ptr<MailSender> m_mail;
+    QString m_exportFolder;
+    QLineEdit* m_addr = nullptr;
+    QLineEdit* m_subject = nullptr;
+    QPlainTextEdit* m_mailMemo = nullptr;
+    QLabel* m_mailStatus = nullptr;
+    QPushButton* m_createMail = nullptr;
 
     // Status.
     CancelFlag m_stopFlag{true};

@@ -2,12 +2,19 @@
 // the demonstration, and the display of lamps, power, currents, voltages, RTDs, timers and relays.
 #include "event_log_window.h"
 
+#include "busy_counter.h"
 #include "led_lamp.h"
+#include "report_export.h"
+#include "report_print.h"
+#include "ui_helpers.h"
 #include "live_reading.h"
 #include "network_nodes.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -82,6 +89,10 @@ QWidget* TStatFault::buildStatusPage()
     m_stop->setToolTip(QStringLiteral("Stop Diagnostics"));
     m_demo = new QPushButton(QStringLiteral("Demo On/Off"));
     m_demo->setToolTip(QStringLiteral("Run Demo Mode"));
+    auto* preview = new QPushButton(QStringLiteral("Status Report Preview"));
+    auto* print = new QPushButton(QStringLiteral("Print Report"));
+    connect(preview, &QPushButton::clicked, this, [this] { PreviewClick(); });
+    connect(print, &QPushButton::clicked, this, [this] { PrintReportClick(); });
     auto* help = new QPushButton(QStringLiteral("Help"));
     connect(m_start, &QPushButton::clicked, this, [this] { StartStatClick(); });
     connect(m_stop, &QPushButton::clicked, this, [this] { STOPBClick(); });
@@ -98,6 +109,8 @@ QWidget* TStatFault::buildStatusPage()
     top->addWidget(m_stop);
     top->addWidget(m_demo);
     top->addStretch(1);
+    top->addWidget(preview);
+    top->addWidget(print);
     top->addWidget(help);
 
     // Lamps and last trip.
@@ -198,6 +211,8 @@ QWidget* TStatFault::buildStatusPage()
     auto* toLog = new QPushButton(QStringLiteral("Event Log"));
     connect(toHistory, &QPushButton::clicked, this, [this] { showPage(EventHistoryPage); });
     connect(toLog, &QPushButton::clicked, this, [this] { showPage(EventLogPage); });
+    auto* toExport = new QPushButton(QStringLiteral("Export / E-Mail"));
+    connect(toExport, &QPushButton::clicked, this, [this] { showPage(ExportPage); });
 
     auto* left = new QVBoxLayout;
     left->addWidget(lamps);
@@ -214,6 +229,7 @@ QWidget* TStatFault::buildStatusPage()
     auto* pageButtons = new QHBoxLayout;
     pageButtons->addWidget(toHistory);
     pageButtons->addWidget(toLog);
+    pageButtons->addWidget(toExport);
     right->addLayout(pageButtons);
     auto* columns = new QHBoxLayout;
     columns->addLayout(left, 3);
@@ -231,6 +247,9 @@ void TStatFault::buildMenu(QVBoxLayout* layout)
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     m_startMenu = file->addAction(QStringLiteral("Diagnostics On"), this, [this] { StartStatClick(); });
     m_stopMenu = file->addAction(QStringLiteral("Diagnostics Off"), this, [this] { STOPBClick(); });
+    file->addSeparator();
+    file->addAction(QStringLiteral("Print preview"), this, [this] { PreviewClick(); });
+    file->addAction(QStringLiteral("Print..."), this, [this] { PrintReportClick(); });
     file->addSeparator();
     file->addAction(QStringLiteral("Demo Mode"), this, [this] { DemoClick(); });
     file->addSeparator();
@@ -502,6 +521,116 @@ void TStatFault::refreshStatusBar()
         m_panel2->setText(QStringLiteral(" STATUS: OFF (Click start button to activate real-time status and diagnostics)"));
     else
         m_panel2->setText(QStringLiteral(" STATUS: OFF"));
+}
+
+QWidget* TStatFault::buildExportPage()
+{
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    auto* reportRow = new QHBoxLayout;
+    auto* preview = hintedButton(QStringLiteral("Status Report Preview"), QStringLiteral("Status Report"), page, 100);
+    auto* print = hintedButton(QStringLiteral("Print Report"), QStringLiteral("Print"), page, 100);
+    connect(preview, &QPushButton::clicked, this, [this] { PreviewClick(); });
+    connect(print, &QPushButton::clicked, this, [this] { PrintReportClick(); });
+    reportRow->addWidget(preview);
+    reportRow->addWidget(print);
+    reportRow->addStretch(1);
+    v->addLayout(reportRow);
+
+    auto* exportRow = new QHBoxLayout;
+    exportRow->addWidget(new QLabel(QStringLiteral("Export:"), page));
+    for (const report::ReportFormatInfo& f : report::reportFormats()) {
+        if (f.button.isEmpty())
+            continue;
+        auto* b = hintedButton(f.button, QStringLiteral("Export the status report as ") + f.filter, page, 56);
+        b->setObjectName(f.button);
+        const report::ReportFormat format = f.format;
+        connect(b, &QPushButton::clicked, this, [this, format] { exportClick(format); });
+        exportRow->addWidget(b);
+    }
+    exportRow->addStretch(1);
+    v->addLayout(exportRow);
+
+    auto* mail = new QGroupBox(QStringLiteral("E-Mail"), page);
+    auto* mh = new QHBoxLayout(mail);
+    auto* form = new QFormLayout;
+    m_addr = new QLineEdit(mail);
+    m_addr->setObjectName(QStringLiteral("Addr"));
+    m_subject = new QLineEdit(mail);
+    m_subject->setObjectName(QStringLiteral("SUBJECT"));
+    m_mailMemo = new QPlainTextEdit(mail);
+    m_mailMemo->setObjectName(QStringLiteral("Memo1"));
+    m_mailMemo->setTabChangesFocus(true);
+    form->addRow(QStringLiteral("To:"), m_addr);
+    form->addRow(QStringLiteral("Subject:"), m_subject);
+    form->addRow(QStringLiteral("Message:"), m_mailMemo);
+    mh->addLayout(form, 3);
+    auto* side = new QVBoxLayout;
+    m_createMail = hintedButton(QStringLiteral("Create &E-Mail"), kStatusMailHint, mail, 130);
+    connect(m_createMail, &QPushButton::clicked, this, [this] { CreateMailClick(); });
+    auto* hint = new QLabel(kStatusMailHint, mail);
+    hint->setWordWrap(true);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(new QLabel(QStringLiteral("Status:"), mail));
+    m_mailStatus = new QLabel(kStatusMailIdleText, mail);
+    statusRow->addWidget(m_mailStatus, 1);
+    side->addWidget(m_createMail);
+    side->addWidget(hint);
+    side->addLayout(statusRow);
+    side->addStretch(1);
+    mh->addLayout(side, 1);
+    v->addWidget(mail, 1);
+    return page;
+}
+
+void TStatFault::setMailSettings(const MailSettings& settings)
+{
+    m_mail = std::make_unique<MailSender>(m_prompter, settings);
+}
+
+report::Report TStatFault::buildStatusReport() const
+{
+    StatusReportData d;
+    d.view = m_view;
+    for (std::size_t k = 0; k < d.rtdNames.size(); ++k)
+        d.rtdNames[k] = m_rtdName[k]->text();
+    d.multiDrop = m_link.IsMultiDrop();
+    d.nodeText = m_nodeList->currentText();
+    d.online = m_link.Online();
+    d.demoRunning = demoRunning();
+    d.historyLines = historyLines();
+    return StatusReport(m_project, d);
+}
+
+void TStatFault::PreviewClick()
+{
+    const BusyScope busy;
+    report::previewReport(buildStatusReport(), this);
+}
+
+void TStatFault::PrintReportClick()
+{
+    const BusyScope busy;
+    report::printReportWithDialog(buildStatusReport(), m_prompter, this);
+}
+
+void TStatFault::exportClick(report::ReportFormat format)
+{
+    const BusyScope busy;
+    report::ReportOutput(m_prompter).exportWithDialog(buildStatusReport(), format, kStatusReportName, m_exportFolder);
+}
+
+void TStatFault::CreateMailClick()
+{
+    const BusyScope busy;
+    m_createMail->setEnabled(false);
+    m_mailStatus->setText(kStatusMailOpeningText);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const QString body = m_mailMemo->toPlainText().replace(u'\n', u'\r');
+    report::ReportOutput(m_prompter).mailReport(buildStatusReport(), m_project.state.TempFolder, kStatusReportName,
+                                                {m_addr->text().trimmed(), m_subject->text(), body}, *m_mail);
+    m_mailStatus->setText(kStatusMailIdleText);
+    m_createMail->setEnabled(true);
 }
 
 } // namespace zrv

@@ -3,6 +3,7 @@
 // runs without a starter, and the offline and network messages.
 #include "event_log_window.h"
 #include "led_lamp.h"
+#include "report_test_support.h"
 #include "link_rig.h"
 #include "scripted_prompter.h"
 #include "status_display.h"
@@ -11,8 +12,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -124,6 +129,70 @@ TEST_F(StatusWindow, DiagnosticsOnShowsTheMotorCurrentsAndRtds)
     EXPECT_FALSE(w->polling());
     EXPECT_TRUE(w->startButton()->isEnabled());
     EXPECT_FALSE(w->stopButton()->isEnabled());
+    EXPECT_TRUE(rig.prompter.messages.empty()) << qPrintable(rig.prompter.texts().join(u'|'));
+}
+
+TEST_F(StatusWindow, TheTwoPageReportIsExportedAndMailed)
+{
+    rig.selectFirmwareRow(13);
+    rig.project.state.ProjectName = QStringLiteral("Pump Station 4");
+    open({QStringLiteral("--motor"), QStringLiteral("running"), QStringLiteral("--signal"),
+          signalPreset(rig, deiPhaseACurrent, 96), QStringLiteral("--signal"),
+          signalPreset(rig, deiStatorPhaseA1Rtd1Temp, 120)});
+    makeWindow();
+    w->showPage(TStatFault::EventHistoryPage);
+    ASSERT_TRUE(w->RefreshClick());
+    whilePolling(*w, 800, [] {});
+    ASSERT_TRUE(w->statusRead());
+
+    using report::test::runTool;
+    const QString pdf = rig.dir.filePath(QStringLiteral("status.pdf"));
+    rig.prompter.answerSave(pdf);
+    w->exportClick(report::ReportFormat::Pdf);
+    ASSERT_EQ(rig.prompter.dialogs.size(), 1u);
+    EXPECT_EQ(rig.prompter.dialogs[0].fileName.section(u'.', 0, 0), kStatusReportName);
+    if (const QString folder = qEnvironmentVariable("ZRV_SCREENSHOT_DIR"); !folder.isEmpty())
+        QFile::copy(pdf, QDir(folder).filePath(QStringLiteral("status_report.pdf")));
+    const report::test::ToolResult info = runTool(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+2")))) << qPrintable(info.out);
+    const report::test::ToolResult page1 =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                              QStringLiteral("1"), QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(page1.out.contains(QStringLiteral("Pump Station 4")));
+    EXPECT_TRUE(page1.out.contains(QStringLiteral("ONLINE")));
+    EXPECT_TRUE(page1.out.contains(QStringLiteral("96 A")));
+    EXPECT_TRUE(page1.out.contains(QStringLiteral("120 (248) °C (°F)"))) << qPrintable(page1.out);
+    EXPECT_TRUE(page1.out.contains(QStringLiteral("RTD #1: STATOR PHAS A1")));
+    const report::test::ToolResult page2 =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+                                              QStringLiteral("2"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(page2.out.contains(QStringLiteral("Fault #001: ["))) << qPrintable(page2.out);
+    EXPECT_FALSE(page2.out.contains(QStringLiteral("All events read.")));
+
+    // The spreadsheet export, read back with unzip.
+    const QString xlsx = rig.dir.filePath(QStringLiteral("status.xlsx"));
+    rig.prompter.answerSave(xlsx);
+    w->exportClick(report::ReportFormat::Xlsx);
+    const report::test::ToolResult sheet =
+        runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/sharedStrings.xml")});
+    EXPECT_TRUE(sheet.out.contains(QStringLiteral("Phase Current A"))) << qPrintable(sheet.err);
+
+    // "Create E-Mail": the PDF handed to the mail program with what was typed.
+    report::test::StubMailProgram stub;
+    MailSettings mail;
+    mail.usePortal = false;
+    w->setMailSettings(mail);
+    w->mailAddress()->setText(QStringLiteral("service@example.com"));
+    w->mailSubject()->setText(QStringLiteral("Status of pump 4"));
+    w->mailText()->setPlainText(QStringLiteral("See attached."));
+    w->CreateMailClick();
+    const QStringList args = stub.arguments();
+    EXPECT_TRUE(args.contains(QStringLiteral("service@example.com"))) << qPrintable(args.join(u'|'));
+    EXPECT_TRUE(args.contains(QStringLiteral("Status of pump 4")));
+    const int attach = static_cast<int>(args.indexOf(QStringLiteral("--attach")));
+    ASSERT_GE(attach, 0);
+    EXPECT_TRUE(args.value(attach + 1).endsWith(kStatusReportName + QStringLiteral(".pdf")));
+    EXPECT_EQ(w->mailStatus()->text(), kStatusMailIdleText);
     EXPECT_TRUE(rig.prompter.messages.empty()) << qPrintable(rig.prompter.texts().join(u'|'));
 }
 
