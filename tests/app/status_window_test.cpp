@@ -199,14 +199,19 @@ TEST_F(StatusWindow, TheTwoPageReportIsExportedAndMailed)
 TEST_F(StatusWindow, AStarterWithoutRtdsShowsNotAvailable)
 {
     rig.selectFirmwareRow(13);
-    open({QStringLiteral("--motor"), QStringLiteral("stopped")});
+    // A cause of 57 or more is no trip: the fault lamp stays off.
+    open({QStringLiteral("--motor"), QStringLiteral("stopped"), QStringLiteral("--signal"),
+          signalPreset(rig, deiLastTripCause, 57)});
     makeWindow();
     QString hot, hotTemp, max;
+    bool fault = true;
     whilePolling(*w, 800, [&] {
         hot = w->hotNumberLabel(3)->text();
         hotTemp = w->hotTemperatureLabel(3)->text();
         max = w->rtdMaxLabel(12)->text();
+        fault = w->faultLamp()->isOn();
     });
+    EXPECT_FALSE(fault);
     EXPECT_EQ(hot, QStringLiteral("N/A"));
     EXPECT_EQ(hotTemp, QStringLiteral("N/A (N/A)"));
     EXPECT_EQ(max, QStringLiteral("N/A (N/A)"));
@@ -315,6 +320,13 @@ TEST_F(StatusWindow, OnANetworkTheChosenNodeIsPolled)
     w->nodeList()->setCurrentIndex(1);
     w->nodeList()->activated(1);
     EXPECT_EQ(rig.link.NodeAddress(), 5);
+    // A node number outside 1..254 changes nothing.
+    w->nodeList()->addItem(QStringLiteral("Node 300"));
+    w->nodeList()->setCurrentIndex(2);
+    w->nodeList()->activated(2);
+    EXPECT_EQ(rig.link.NodeAddress(), 5);
+    w->nodeList()->removeItem(2);
+    w->nodeList()->setCurrentIndex(1);
     QString current;
     whilePolling(*w, 800, [&] { current = w->motorLabel(2)->text(); });
     EXPECT_EQ(current, QStringLiteral("44"));
