@@ -1,8 +1,11 @@
 #pragma once
-// The status window "Status and Fault Diagnoses" (TStatFault) with its event pages: "Event
-// History" (the starter's last 64 events read from the link, details of one event, "Save to Event
-// Log", CSV export) and "Event Log" (the user's own log: open, save, print, copy, clear; kept in
-// ZRVLOG.TXT between runs), and the event details window (TfrmEventDetails).
+// The status window "Status and Fault Diagnoses" (TStatFault): the "Status" page (node choice,
+// "Diagnostics On" polling the starter through the live-reading unit, the demonstration, lamps,
+// power, currents, voltages, RTDs, timers and relays), the "Event History" page (the starter's
+// last 64 events, details of one event, "Save to Event Log", CSV export), the "Event Log" page
+// (the user's own log: open, save, print, copy, clear; kept in ZRVLOG.TXT between runs) and the
+// "Export / E-Mail" page of the two-page status report; and the event details window
+// (TfrmEventDetails). The status page itself lives in status_page.cpp.
 #include "event_history.h"
 #include "event_log.h"
 #include "serial_setup.h"
