@@ -6,6 +6,7 @@
 #include "led_lamp.h"
 #include "link_wiring.h"
 #include "main_window.h"
+#include "scan_windows.h"
 #include "shell_wiring.h"
 #include "warranty_command.h"
 #include "warranty_window.h"
@@ -43,9 +44,16 @@ void DiagnosticsWiring::DiagnosticsClick()
     LinkWiring* link = LinkWiring::of(m_window);
     if (!link)
         return;
-    if (!m_status)
+    if (!m_status) {
         m_status = new TStatFault(link->link(), &m_window, m_logPath);
-    m_status->showPage(TStatFault::EventHistoryPage);
+        m_status->scanNetwork = [link] { link->ScanNetworkClick(); };
+        m_status->showNetworkTree = [link] {
+            if (link->treeWindow())
+                link->treeWindow()->showView();
+        };
+        m_status->showHelp = [link](const QString& topic) { link->showHelp(topic); };
+    }
+    m_status->showPage(TStatFault::StatusPage);
     m_status->show();
     m_status->raise();
     m_status->activateWindow();

@@ -27,14 +27,13 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QTimer>
 
 namespace zrv {
 
 namespace {
 
-const QString kOfflineText = QStringLiteral(
-    "You are currently OFFLINE, in order to view status real-time you must first establish communication with the "
-    "unit.\rSelect the \"Go Online\" option from the main window to establish communication.");
+const QString& kOfflineText = statmsg::Offline;
 const QString kNoHistoryText = QStringLiteral("The starter keeps no event history.");
 const QString kReadFailedText = QStringLiteral("The starter did not answer; the event history is incomplete.");
 const QString kCsvFilter = QStringLiteral("CSV (*.csv)");
@@ -100,30 +99,58 @@ TStatFault::TStatFault(TSerialSetup& link, QWidget* parent, const QString& logPa
 {
     setObjectName(QStringLiteral("TStatFault"));
     setWindowTitle(QStringLiteral("Status and Fault Diagnoses"));
-    resize(900, 620);
+    resize(1180, 760);
     m_tabs = new QTabWidget;
-    m_tabs->addTab(buildHistoryPage(), QStringLiteral("Event History"));
-    m_tabs->addTab(buildLogPage(), QStringLiteral("Event Log"));
+    m_mail = std::make_unique<MailSender>(m_prompter);
+    m_pages = {buildStatusPage(), buildHistoryPage(), buildLogPage(), buildExportPage()};
+    m_tabs->addTab(m_pages[StatusPage], QStringLiteral("Status"));
+    m_tabs->addTab(m_pages[EventHistoryPage], QStringLiteral("Event History"));
+    m_tabs->addTab(m_pages[EventLogPage], QStringLiteral("Event Log"));
+    m_tabs->addTab(m_pages[ExportPage], QStringLiteral("Export / E-Mail"));
 
     auto* close = new QPushButton(QStringLiteral("Close"));
     close->setToolTip(QStringLiteral("Close Status Panel"));
     connect(close, &QPushButton::clicked, this, &QDialog::close);
-    auto* bottom = new QHBoxLayout;
+    m_panel1 = new QLabel;
+    m_panel1->setFrameShape(QFrame::StyledPanel);
+    m_panel1->setMinimumWidth(80);
+    m_panel1->setAlignment(Qt::AlignCenter);
+    m_panel2 = new QLabel;
+    m_panel2->setFrameShape(QFrame::StyledPanel);
     m_led = new QProgressBar;
     m_led->setRange(0, kHistoryRecords);
     m_led->setValue(0);
     m_led->setTextVisible(false);
     m_led->setFixedHeight(14);
-    bottom->addWidget(m_led, 1);
+    m_led->setFixedWidth(160);
+    auto* note = new QLabel(QStringLiteral("Status page updates at 100%"));
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_panel1);
+    bottom->addWidget(m_panel2, 1);
+    bottom->addWidget(m_led);
+    bottom->addWidget(note);
+    bottom->addSpacing(12);
     bottom->addWidget(close);
     auto* v = new QVBoxLayout(this);
+    buildMenu(v);
     v->addWidget(m_tabs, 1);
     v->addLayout(bottom);
+
+    m_demoTimer = new QTimer(this);
+    m_demoTimer->setInterval(500);
+    connect(m_demoTimer, &QTimer::timeout, this, &TStatFault::demoTick);
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setInterval(500);
+    connect(m_statusTimer, &QTimer::timeout, this, &TStatFault::refreshStatusBar);
+    m_statusTimer->start();
+    pollingButtons(false);
+    refreshStatusBar();
 }
 
 TStatFault::~TStatFault()
 {
     m_eventStop.store(true);
+    m_stopFlag.store(true);
 }
 
 QWidget* TStatFault::buildHistoryPage()
@@ -208,7 +235,15 @@ QWidget* TStatFault::buildLogPage()
     return page;
 }
 
-void TStatFault::showPage(Page page) { m_tabs->setCurrentIndex(page); }
+void TStatFault::showPage(Page page) { m_tabs->setCurrentWidget(m_pages[static_cast<std::size_t>(page)]); }
+
+TStatFault::Page TStatFault::currentPage() const
+{
+    for (std::size_t k = 0; k < m_pages.size(); ++k)
+        if (m_tabs->currentWidget() == m_pages[k])
+            return static_cast<Page>(k);
+    return StatusPage;
+}
 
 void TStatFault::updateCaption()
 {
@@ -218,12 +253,22 @@ void TStatFault::updateCaption()
 void TStatFault::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    updateCaption();
     if (!m_logLoaded) {
         m_log.loadAutomatic(m_logPath, QDate::currentDate());
         m_logLoaded = true;
         memoFromLog();
     }
+    if (e->spontaneous())
+        return;
+    updateCaption();
+    if (!m_polling) {
+        m_statusRead = false;
+        m_led->setValue(0);
+        stopDemo();
+        fillNodeList();
+    }
+    setRtdNames();
+    refreshStatusBar();
 }
 
 void TStatFault::memoFromLog()
@@ -238,6 +283,9 @@ void TStatFault::memoFromLog()
 void TStatFault::saveOnClose()
 {
     m_eventStop.store(true);
+    m_stopFlag.store(true);
+    m_polling = false;
+    stopDemo();
     if (m_logLoaded)
         m_log.saveAutomatic(m_logPath);
     if (m_details)
@@ -264,9 +312,22 @@ bool TStatFault::RefreshClick()
         m_prompter.information(kOfflineText);
         return false;
     }
-    BusyScope busy; // the heartbeat stays off the link meanwhile
+    if (m_polling) {
+        // The poll loop owns the link: the history is read at the start of its next pass.
+        m_historyRequested = true;
+        m_refresh->setEnabled(false);
+        m_cancel->setEnabled(true);
+        return false;
+    }
+    BusyScope busy;
+    return readHistory();
+}
+
+bool TStatFault::readHistory()
+{ // the heartbeat stays off the link meanwhile
     m_reading = true;
     m_eventStop.store(false);
+    m_led->setRange(0, kHistoryRecords);
     m_refresh->setEnabled(false);
     m_cancel->setEnabled(true);
     m_list->clear();
@@ -313,6 +374,7 @@ bool TStatFault::RefreshClick()
 void TStatFault::CancelClick()
 {
     m_eventStop.store(true);
+    m_historyRequested = false;
     m_cancel->setEnabled(false);
 }
 

@@ -1,18 +1,32 @@
 #pragma once
-// The status window "Status and Fault Diagnoses" (TStatFault) with its event pages: "Event
-// History" (the starter's last 64 events read from the link, details of one event, "Save to Event
-// Log", CSV export) and "Event Log" (the user's own log: open, save, print, copy, clear; kept in
-// ZRVLOG.TXT between runs), and the event details window (TfrmEventDetails).
+// The status window "Status and Fault Diagnoses" (TStatFault): the "Status" page (node choice,
+// "Diagnostics On" polling the starter through the live-reading unit, the demonstration, lamps,
+// power, currents, voltages, RTDs, timers and relays), the "Event History" page (the starter's
+// last 64 events, details of one event, "Save to Event Log", CSV export), the "Event Log" page
+// (the user's own log: open, save, print, copy, clear; kept in ZRVLOG.TXT between runs) and the
+// "Export / E-Mail" page of the two-page status report; and the event details window
+// (TfrmEventDetails). The status page itself lives in status_page.cpp.
 #include "event_history.h"
 #include "event_log.h"
 #include "serial_setup.h"
+#include "report_output.h"
+#include "send_mail.h"
+#include "status_display.h"
+#include "status_report.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <atomic>
 #include <functional>
+#include <memory>
 
+class QComboBox;
 class QLabel;
+class QAction;
+class QGroupBox;
+class QTimer;
+class QLineEdit;
+class QVBoxLayout;
 class QPrinter;
 class QListWidget;
 class QListWidgetItem;
@@ -23,6 +37,8 @@ class QTabWidget;
 class QToolButton;
 
 namespace zrv {
+
+class LedLamp;
 
 class TfrmEventDetails : public QDialog {
     Q_OBJECT
@@ -39,13 +55,64 @@ private:
 class TStatFault : public QDialog {
     Q_OBJECT
 public:
-    enum Page { EventHistoryPage, EventLogPage };
+    enum Page { StatusPage, EventHistoryPage, EventLogPage, ExportPage };
 
     // logPath empty: ZRVLOG.TXT where AutomaticEventLogPath puts it.
     TStatFault(TSerialSetup& link, QWidget* parent = nullptr, const QString& logPath = {});
     ~TStatFault() override;
 
     void showPage(Page page);
+    Page currentPage() const;
+
+    // The main window's scan command, network tree and help.
+    std::function<void()> scanNetwork;
+    std::function<void()> showNetworkTree;
+    std::function<void(const QString& topic)> showHelp;
+
+    // Status.
+    // "Diagnostics On": polls the starter until stopped (returns then).
+    void StartStatClick();
+    // "Diagnostics Off".
+    void STOPBClick();
+    // "Demo On/Off".
+    void DemoClick();
+    void ScanNetworkClick();
+    void NetworkTreeClick();
+    bool polling() const { return m_polling; }
+    bool demoRunning() const;
+    bool statusRead() const { return m_statusRead; }
+    const StatusView& statusView() const { return m_view; }
+    QComboBox* nodeList() const { return m_nodeList; }
+    QPushButton* startButton() const { return m_start; }
+    QPushButton* stopButton() const { return m_stop; }
+    QString statusPanel1() const;
+    QString statusPanel2() const;
+    LedLamp* powerLamp() const { return m_powerLamp; }
+    LedLamp* faultLamp() const { return m_faultLamp; }
+    LedLamp* relayLamp(int relay) const { return m_relayLamps[static_cast<std::size_t>(relay - 1)]; }
+    QLabel* lastTripLabel() const { return m_lastTrip; }
+    QLabel* motorLabel(int item) const { return m_motor[static_cast<std::size_t>(item - 1)]; }
+    QLabel* powerLabel(int item) const { return m_power[static_cast<std::size_t>(item - 1)]; }
+    QLabel* rtdNameLabel(int rtd) const { return m_rtdName[static_cast<std::size_t>(rtd - 1)]; }
+    QLabel* rtdLabel(int rtd) const { return m_rtd[static_cast<std::size_t>(rtd - 1)]; }
+    QLabel* rtdMaxLabel(int rtd) const { return m_rtdMax[static_cast<std::size_t>(rtd - 1)]; }
+    QLabel* hotNumberLabel(int item) const { return m_hotNumber[static_cast<std::size_t>(item - 1)]; }
+    QLabel* hotTemperatureLabel(int item) const { return m_hotTemperature[static_cast<std::size_t>(item - 1)]; }
+    QLabel* timerLabel(int item) const { return m_timer[static_cast<std::size_t>(item - 1)]; }
+
+    // The status report: "Status Report Preview", "Print Report", the export buttons and
+    // "Create E-Mail" of the "Export / E-Mail" page.
+    report::Report buildStatusReport() const;
+    void PreviewClick();
+    void PrintReportClick();
+    void exportClick(report::ReportFormat format);
+    void CreateMailClick();
+    QLineEdit* mailAddress() const { return m_addr; }
+    QLineEdit* mailSubject() const { return m_subject; }
+    QPlainTextEdit* mailText() const { return m_mailMemo; }
+    QLabel* mailStatus() const { return m_mailStatus; }
+    void setExportFolder(const QString& folder) { m_exportFolder = folder; }
+    void setMailSettings(const MailSettings& settings);
 
     // Event history.
     // "Refresh": reads the history from the link's node (online only). True when it completed
@@ -84,7 +151,21 @@ protected:
     void done(int r) override;
 
 private:
+    QWidget* buildStatusPage();
+    QWidget* buildExportPage();
     QWidget* buildHistoryPage();
+    void buildMenu(QVBoxLayout* layout);
+    void fillNodeList();
+    void nodeChange();
+    std::uint8_t statusNode() const;
+    bool pollOnce();
+    void showStatus(bool demo);
+    void demoTick();
+    void stopDemo();
+    void pollingButtons(bool on);
+    void refreshStatusBar();
+    void setRtdNames();
+    bool readHistory();
     QWidget* buildLogPage();
     void memoFromLog();
     void saveOnClose();
@@ -104,6 +185,45 @@ private:
     bool m_reading = false;
 
     QTabWidget* m_tabs = nullptr;
+    std::array<QWidget*, 4> m_pages{};
+    std::unique_ptr<MailSender> m_mail;
+    QString m_exportFolder;
+    QLineEdit* m_addr = nullptr;
+    QLineEdit* m_subject = nullptr;
+    QPlainTextEdit* m_mailMemo = nullptr;
+    QLabel* m_mailStatus = nullptr;
+    QPushButton* m_createMail = nullptr;
+
+    // Status.
+    CancelFlag m_stopFlag{true};
+    bool m_polling = false;
+    bool m_statusRead = false;
+    bool m_historyRequested = false;
+    StatusView m_view;
+    QTimer* m_demoTimer = nullptr;
+    QTimer* m_statusTimer = nullptr;
+    QComboBox* m_nodeList = nullptr;
+    QPushButton* m_start = nullptr;
+    QPushButton* m_stop = nullptr;
+    QPushButton* m_demo = nullptr;
+    QAction* m_startMenu = nullptr;
+    QAction* m_stopMenu = nullptr;
+    QAction* m_scanMenu = nullptr;
+    QAction* m_treeMenu = nullptr;
+    QLabel* m_panel1 = nullptr;
+    QLabel* m_panel2 = nullptr;
+    LedLamp* m_powerLamp = nullptr;
+    LedLamp* m_faultLamp = nullptr;
+    QLabel* m_lastTrip = nullptr;
+    std::array<QLabel*, 4> m_power{};
+    std::array<QLabel*, 10> m_motor{};
+    std::array<QLabel*, kStatusRtds> m_rtdName{};
+    std::array<QLabel*, kStatusRtds> m_rtd{};
+    std::array<QLabel*, kStatusRtds> m_rtdMax{};
+    std::array<QLabel*, 4> m_hotNumber{};
+    std::array<QLabel*, 4> m_hotTemperature{};
+    std::array<QLabel*, kStatusTimers> m_timer{};
+    std::array<LedLamp*, kStatusRelays> m_relayLamps{};
     QListWidget* m_list = nullptr;
     QPushButton* m_refresh = nullptr;
     QPushButton* m_cancel = nullptr;

@@ -14,6 +14,9 @@
 #include "shell_wiring.h"
 #include "value_presentation.h"
 #include "warranty_window.h"
+#include "live_reading.h"
+#include <QLabel>
+#include <QTimer>
 
 #include <QApplication>
 #include <QDir>
@@ -190,6 +193,29 @@ protected:
     LinkWiring* link = nullptr;
     DiagnosticsWiring* diagnostics = nullptr;
 };
+
+TEST_F(Warranty, DiagnosticsOpensTheStatusPageWhosePollingKeepsTheHeartbeatOff)
+{
+    ASSERT_TRUE(online());
+    diagnostics->DiagnosticsClick();
+    TStatFault* status = diagnostics->statusWindow();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->currentPage(), TStatFault::StatusPage);
+    bool heartbeatOff = false;
+    QString current;
+    QTimer::singleShot(700, status, [&] {
+        heartbeatOff = ViewPolling::active();
+        current = status->motorLabel(2)->text();
+        status->close();
+    });
+    status->StartStatClick();
+    EXPECT_TRUE(heartbeatOff);
+    EXPECT_FALSE(ViewPolling::active());
+    EXPECT_FALSE(status->polling());
+    EXPECT_NE(current, QStringLiteral("-"));
+    EXPECT_TRUE(prompter.messages.empty()) << qPrintable(prompter.texts().join(u'|'));
+}
 
 TEST_F(Warranty, OfflineSaysSoAndOpensNothing)
 {
