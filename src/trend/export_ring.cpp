@@ -1,0 +1,74 @@
+#include "export_ring.h"
+
+#include "text_file.h"
+
+#include <QSaveFile>
+
+namespace zrv {
+
+ExportRing::ExportRing(int capacity) : m_rows(static_cast<std::size_t>(capacity > 0 ? capacity : 1)) {}
+
+void ExportRing::AddExportRow(const TrendValues& values, const QDateTime& time)
+{
+    const int capacity = static_cast<int>(m_rows.size());
+    const int end = (m_start + m_count) % capacity;
+    m_rows[static_cast<std::size_t>(end)] = ExportRow{time, values};
+    if (m_count < capacity)
+        ++m_count;
+    else
+        m_start = (m_start + 1) % capacity;
+}
+
+void ExportRing::clear()
+{
+    m_start = 0;
+    m_count = 0;
+}
+
+const ExportRow& ExportRing::at(int i) const
+{
+    return m_rows[static_cast<std::size_t>((m_start + i) % static_cast<int>(m_rows.size()))];
+}
+
+QString CsvField(const QString& text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\r') && !text.contains(u'\n'))
+        return text;
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QByteArray TrendCsvBytes(const ExportRing& ring, const std::array<QString, kTrendChannels>& signalTitles)
+{
+    QString title = QStringLiteral("Time");
+    for (int k = 0; k < kTrendChannels; ++k)
+        title += u',' + CsvField(QStringLiteral("S%1 : ").arg(k + 1) + signalTitles[static_cast<std::size_t>(k)]);
+    QByteArray out = encodeText(title, TextEncoding::Windows1252) + "\r\n\r\n";
+    out.reserve(out.size() + static_cast<qsizetype>(ring.count()) * 80);
+    for (int i = 0; i < ring.count(); ++i) {
+        const ExportRow& r = ring.at(i);
+        out += r.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toLatin1();
+        for (fixed_t v : r.values) {
+            out += ',';
+            out += Fixed(v).toString(2).toLatin1();
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool WriteTrendCsv(const QString& path, const ExportRing& ring, const std::array<QString, kTrendChannels>& signalTitles,
+                   QString* error)
+{
+    QSaveFile f(path);
+    const QByteArray bytes = TrendCsvBytes(ring, signalTitles);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace zrv

@@ -1,0 +1,315 @@
+// Trend files written by the recorder and read back in two passes: layout, splitting of
+// long-term files, damaged lines, dates, and the older forms the reader accepts.
+#include "file_header.h"
+#include "scripted_prompter.h"
+#include "trend_file_reader.h"
+#include "trend_test_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zrv;
+using namespace zrv::test;
+
+namespace {
+
+struct TrendFileTest : ::testing::Test {
+    QTemporaryDir dir;
+    Project project;
+    FakeClock clock;
+    ScriptedPrompter prompter;
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    bool read(const QString& file, TrendHeader& h, TrendData& d, ExportRing* ring = nullptr)
+    {
+        TrendFileReader reader(project.models, project.signalTable, &prompter);
+        return reader.ReadTrendHeader(file, h) && reader.ReadTrendData(file, h, 1, h.dataLines, d, ring);
+    }
+    // Writes n records, one every stepMs, values counting up from first.
+    void writeRecords(TrendFileWriter& w, int n, qint64 stepMs = 100, double first = 0)
+    {
+        TrendTriggerFlags trigger;
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(w.WriteTrendRecord({fx(first + i), fx(4160), 0, 0, 0, 0}, trigger, scalingFor()),
+                      TrendFileWriter::WriteResult::Written);
+            clock.advanceMs(stepMs);
+        }
+    }
+    QStringList trendFiles() const { return QDir(dir.path()).entryList({"*.ZRVO"}, QDir::Files, QDir::Name); }
+};
+
+TEST_F(TrendFileTest, RecordingIsWrittenInTheLayoutAndReadsBack)
+{
+    TrendFileWriter w(clock.clock());
+    ASSERT_TRUE(w.BeginTrendFile(path("rec.TMP"), setupFor(project)));
+    // The header alone, up to the empty line after the signal line, before any record.
+    const QList<QByteArray> head = fileBytes(path("rec.TMP")).split('\n');
+    ASSERT_GE(head.size(), 24);
+    EXPECT_EQ(head[0], "[FILE INFO]\r");
+    EXPECT_EQ(head[5], "Signal 1 : Phase A Current (IphaseA)\r");
+    EXPECT_EQ(head[10], "Signal 6 : \r");
+    EXPECT_EQ(head[12], "[STARTER TYPE]\r");
+    EXPECT_EQ(head[20], "\r");
+    EXPECT_EQ(head[21], "[TREND RECORDER SIGNALS ZRV]\r");
+    EXPECT_EQ(head[23], "S1=PhsACur;S2=AvgVlt;S3=NotUsd;S4=NotUsd;S5=NotUsd;S6=NotUsd;\r");
+    EXPECT_FALSE(fileBytes(path("rec.TMP")).contains("[TREND RECORDER DATA]"));
+
+    writeRecords(w, 3, 250, 12.5);
+    w.CloseTrendFile();
+    const QByteArray bytes = fileBytes(path("rec.TMP"));
+    EXPECT_TRUE(bytes.contains("\r\n\r\n[TREND RECORDER MIN SCALING]\r\n\r\nV1=0.00;V2=0.00;V3=0.00;V4=0.00;V5=0.00;"
+                               "V6=0.00;\r\n\r\n[TREND RECORDER MAX SCALING]\r\n\r\nZ1=500.00;Z2=4160.00;Z3=0.00;"));
+    EXPECT_TRUE(bytes.contains("[TREND RECORDER UNITS]\r\n\r\nU1=A;U2=V;U3=;U4=;U5=;U6=;\r\n\r\n[TREND RECORDER DATA]\r\n"
+                               "S1=   12.50;S2= 4160.00;S3=    0.00;S4=    0.00;S5=    0.00;S6=    0.00;TM=14:07:09:250;\r\n"));
+    EXPECT_TRUE(bytes.endsWith("TM=14:07:09:750;\r\n"));
+    EXPECT_EQ(bytes.count("[TREND RECORDER DATA]"), 1);
+
+    TrendHeader h;
+    TrendData d;
+    ExportRing ring;
+    ASSERT_TRUE(read(path("rec.TMP"), h, d, &ring)) << prompter.texts().join('|').toStdString();
+    EXPECT_EQ(h.dataLines, 3);
+    EXPECT_TRUE(h.milliseconds);
+    EXPECT_EQ(h.flashNumber, project.state.FlashNumber);
+    EXPECT_EQ(h.headerDate, QDate(2024, 3, 5)) << "the header's date line is read back";
+    EXPECT_EQ(h.channels[0].saveId, QStringLiteral("PhsACur"));
+    EXPECT_EQ(h.channels[0].title, QStringLiteral("Phase A Current (IphaseA)"));
+    EXPECT_EQ(h.channels[1].units, QStringLiteral("V"));
+    EXPECT_EQ(h.channels[1].maximum, fx(4160));
+    EXPECT_FALSE(h.hasSignal(2));
+    EXPECT_EQ(h.skippedLines, 0);
+    ASSERT_EQ(d.values[0].size(), 3u);
+    EXPECT_TRUE(d.values[2].empty());
+    EXPECT_DOUBLE_EQ(d.values[0][2], 14.5);
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(d.msecs[0]), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 250)));
+    EXPECT_EQ(d.msecs[2] - d.msecs[0], 500);
+    ASSERT_EQ(ring.count(), 3);
+    EXPECT_EQ(ring.at(1).values[0], fx(13.5));
+}
+
+TEST_F(TrendFileTest, OrdinaryRecordingRefusesThe50001stRecord)
+{
+    TrendFileWriter w(clock.clock());
+    ASSERT_TRUE(w.BeginTrendFile(path("rec.TMP"), setupFor(project)));
+    writeRecords(w, kTrendMaxRecords, 1);
+    TrendTriggerFlags trigger;
+    EXPECT_EQ(w.WriteTrendRecord({}, trigger, scalingFor()), TrendFileWriter::WriteResult::Full);
+    w.CloseTrendFile();
+    TrendHeader h;
+    TrendFileReader reader(project.models, project.signalTable, &prompter);
+    ASSERT_TRUE(reader.ReadTrendHeader(path("rec.TMP"), h));
+    EXPECT_EQ(h.dataLines, kTrendMaxRecords);
+}
+
+TEST_F(TrendFileTest, LongTermFilesAreCutAtTheirFiftyThousandthRecord)
+{
+    TrendFileWriter w(clock.clock());
+    w.setLongTerm(true, path("Pump.ZRVO"), kLongTermBufferFull);
+    ASSERT_TRUE(w.BeginTrendFile(w.LongTermFileName(), setupFor(project)));
+    EXPECT_EQ(w.path(), path("Pump.2024_03_05__14_07_09.ZRVO"));
+    writeRecords(w, kTrendMaxRecords + 1, 1);
+    w.CloseTrendFile();
+    ASSERT_EQ(w.filesBegun().size(), 2);
+    TrendFileReader reader(project.models, project.signalTable, &prompter);
+    TrendHeader h;
+    ASSERT_TRUE(reader.ReadTrendHeader(w.filesBegun()[0], h));
+    EXPECT_EQ(h.dataLines, kTrendMaxRecords) << "playback reads 50,000 lines of a file";
+    ASSERT_TRUE(reader.ReadTrendHeader(w.filesBegun()[1], h));
+    EXPECT_EQ(h.dataLines, 1);
+    EXPECT_EQ(w.filesBegun()[1], path("Pump.2024_03_05__14_07_59.ZRVO"));
+}
+
+TEST_F(TrendFileTest, LongTermIntervalEndsAFileWithTheFirstRecordPastIt)
+{
+    TrendFileWriter w(clock.clock());
+    w.setLongTerm(true, path("Pump"), 2); // "10 minutes has elapsed"
+    ASSERT_TRUE(w.BeginTrendFile(w.LongTermFileName(), setupFor(project)));
+    writeRecords(w, 1, 10 * 60 * 1000 - 1);
+    writeRecords(w, 1, 1);
+    EXPECT_EQ(w.filesBegun().size(), 1) << "9:59.999 is not yet the interval";
+    writeRecords(w, 1);
+    ASSERT_EQ(w.filesBegun().size(), 2) << "the record at 10:00 is the old file's last";
+    writeRecords(w, 1);
+    w.CloseTrendFile();
+    TrendFileReader reader(project.models, project.signalTable, &prompter);
+    TrendHeader h;
+    ASSERT_TRUE(reader.ReadTrendHeader(w.filesBegun()[0], h));
+    EXPECT_EQ(h.dataLines, 3);
+    ASSERT_TRUE(reader.ReadTrendHeader(w.filesBegun()[1], h));
+    EXPECT_EQ(h.dataLines, 1);
+    EXPECT_EQ(LongTermIntervalMs(13), 24LL * 3600 * 1000 - 1);
+    EXPECT_EQ(LongTermIntervalMs(7), 3600LL * 1000);
+}
+
+TEST_F(TrendFileTest, TriggerEpisodesStartNewFilesAndNeverReplaceOne)
+{
+    TrendFileWriter w(clock.clock());
+    w.setLongTerm(true, path("Pump.ZRVO"), kLongTermTriggered);
+    ASSERT_TRUE(w.BeginTrendFile(w.LongTermFileName(), setupFor(project)));
+    // A file of that name from elsewhere is left alone.
+    const QString foreign = path("Pump.2024_03_05__14_07_09_2.ZRVO");
+    ASSERT_TRUE(writeFile(foreign, "not ours"));
+
+    TrendTriggerFlags trigger; // "before" is set at start: the first episode stays
+    auto record = [&](bool holds) {
+        trigger.now = holds;
+        if (!holds)
+            trigger.before = false; // the loop clears both flags while the trigger does not hold
+        EXPECT_EQ(w.WriteTrendRecord({}, trigger, scalingFor()), TrendFileWriter::WriteResult::Written);
+        clock.advanceMs(100);
+    };
+    record(true);
+    record(true);
+    EXPECT_EQ(w.filesBegun().size(), 1);
+    record(false);
+    record(true); // second episode, within the same second: a new file, not the old name
+    EXPECT_EQ(w.filesBegun().size(), 2);
+    record(true);
+    record(false);
+    record(true); // third episode
+    w.CloseTrendFile();
+    ASSERT_EQ(w.filesBegun().size(), 3);
+    EXPECT_EQ(fileBytes(foreign), "not ours");
+    EXPECT_EQ(w.filesBegun()[1], path("Pump.2024_03_05__14_07_09_3.ZRVO"));
+    TrendFileReader reader(project.models, project.signalTable, &prompter);
+    TrendHeader h;
+    const int expected[] = {4, 3, 0};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(reader.ReadTrendHeader(w.filesBegun()[i], h));
+        EXPECT_EQ(h.dataLines, expected[i]) << i;
+    }
+}
+
+TEST_F(TrendFileTest, DamagedLinesAreSkippedAndCounted)
+{
+    const QString good = TrendDataLine({fx(1), fx(2), 0, 0, 0, 0}, QTime(10, 0, 0, 0));
+    QStringList lines = handHeader(project);
+    for (int i = 0; i < 5; ++i)
+        lines << TrendDataLine({fx(i), fx(2), 0, 0, 0, 0}, QTime(10, 0, i, 0));
+    lines[lines.size() - 3] = good.left(30) + "garbage" + good.mid(37); // a bad line in the middle
+    QByteArray bytes = crlfLines(lines);
+    bytes += good.left(50).toLatin1();     // the line being written when the power went
+    bytes += QByteArray(4096, '\0');       // and the blocks the disk had not filled
+    ASSERT_TRUE(writeFile(path("cut.ZRVO"), bytes));
+
+    TrendHeader h;
+    TrendData d;
+    ASSERT_TRUE(read(path("cut.ZRVO"), h, d));
+    EXPECT_EQ(h.dataLines, 4);
+    EXPECT_EQ(h.skippedLines, 2);
+    ASSERT_EQ(h.skippedLineNumbers.size(), 2u);
+    EXPECT_EQ(h.skippedLineNumbers[0], lines.size() - 2);
+    EXPECT_EQ(h.skippedLineNumbers[1], lines.size() + 1);
+    ASSERT_EQ(d.values[0].size(), 4u);
+    EXPECT_DOUBLE_EQ(d.values[0][3], 4);
+    EXPECT_TRUE(prompter.messages.empty()) << prompter.texts().join('|').toStdString();
+}
+
+TEST_F(TrendFileTest, DatesComeFromTheHeaderAndAdvanceOnlyAtMidnight)
+{
+    QStringList lines = handHeader(project);
+    lines << TrendDataLine({fx(1)}, QTime(23, 59, 59, 900)) << TrendDataLine({fx(2)}, QTime(0, 0, 0, 100))
+          << TrendDataLine({fx(3)}, QTime(10, 0, 0, 0))
+          << TrendDataLine({fx(4)}, QTime(9, 0, 0, 0)) // the clock set back an hour
+          << TrendDataLine({fx(5)}, QTime(9, 30, 0, 0));
+    ASSERT_TRUE(writeFile(path("night.ZRVO"), crlfLines(lines)));
+    TrendHeader h;
+    TrendData d;
+    ASSERT_TRUE(read(path("night.ZRVO"), h, d));
+    const std::vector<qint64>& t = d.msecs;
+    ASSERT_EQ(t.size(), 5u);
+    auto at = [](int day, QTime time) { return QDateTime(QDate(2024, 3, day), time).toMSecsSinceEpoch(); };
+    EXPECT_EQ(t[0], at(5, QTime(23, 59, 59, 900)));
+    EXPECT_EQ(t[1], at(6, QTime(0, 0, 0, 100)));
+    // Samples come time-sorted; the step back stays on the same day.
+    EXPECT_EQ(t[2], at(6, QTime(9, 0)));
+    EXPECT_EQ(t[3], at(6, QTime(9, 30)));
+    EXPECT_EQ(t[4], at(6, QTime(10, 0)));
+    EXPECT_DOUBLE_EQ(d.values[0][2], 4);
+    EXPECT_EQ(d.clockStepsBack, 1);
+    EXPECT_TRUE(std::is_sorted(t.begin(), t.end()));
+}
+
+TEST_F(TrendFileTest, OlderFormsAreRead)
+{
+    // Values sections (limits from the catalogue), scale-active, a legacy signal number, an
+    // unknown identifier, "[INFO]" and "[CONTROL MODE]", lines without milliseconds.
+    QStringList lines = {"[FILE INFO]", "", "DATE       : 05/03/2024", "[CONTROL MODE]", "", "VECTOR CONTROL", "",
+                         "[STARTER TYPE]", "", project.models.modelName(project.state.ModelNumber), "", "[FLASH NO.]",
+                         "", QString::number(project.state.FlashNumber), "", "[INFO]", "first note", "  second", "",
+                         "[TREND RECORDER SIGNALS ZRV]", "", "S1=12;S2=Unknown;S3=AvgCur;", "",
+                         "[TREND RECORDER MIN VALUES]", "", "M1=5.00;M2=5.00;M3=5.00;M4=5.00;M5=5.00;M6=5.00;", "",
+                         "[TREND RECORDER MAX VALUES]", "", "A1=5.00;A2=5.00;A3=5.00;A4=5.00;A5=5.00;A6=5.00;", "",
+                         "[TREND RECORDER SCALE ACTIVE]", "", "C1=0;C2=0;C3=1;C4=0;C5=0;C6=0;", "",
+                         "[TREND RECORDER UNITS]", "", "U1=x;U2=y;U3=z;U4=;U5=;U6=;", "", "[TREND RECORDER DATA]"};
+    const QString line = TrendDataLine({fx(1), fx(2), fx(3), 0, 0, 0}, QTime());
+    lines << line.left(75) + "08:15:30;" << line.left(75) + "08:15:31;" << line.left(75) + "08:15:32;";
+    ASSERT_TRUE(writeFile(path("old.ZRVO"), crlfLines(lines)));
+
+    TrendFileReader reader(project.models, project.signalTable, &prompter);
+    reader.setInitialRows({0, 9, 0, 0, 0, 0});
+    prompter.answer(mbYes); // "This trend file contains special scaling ..."
+    TrendHeader h;
+    ASSERT_TRUE(reader.ReadTrendHeader(path("old.ZRVO"), h)) << prompter.texts().join('|').toStdString();
+    EXPECT_EQ(prompter.texts(), QStringList{msg::SpecialScalingQuestion});
+    EXPECT_TRUE(h.activateSpecialScaling);
+    EXPECT_EQ(h.skippedLines, 0);
+    EXPECT_TRUE(h.channels[2].specialScaling);
+    EXPECT_FALSE(h.milliseconds);
+    EXPECT_EQ(h.infoLines, (QStringList{"first note", "  second", ""}));
+    const SignalTable& t = project.signalTable;
+    EXPECT_EQ(t.row(h.channels[0].row)->LegacyIndex, 12);
+    EXPECT_EQ(h.channels[1].row, 9) << "an unknown identifier leaves the channel as it was";
+    EXPECT_EQ(t.row(h.channels[2].row)->SaveId, QStringLiteral("AvgCur"));
+    EXPECT_EQ(h.channels[2].maximum, project.signalTable.SignalMaximum(h.channels[2].row));
+    EXPECT_EQ(h.channels[2].units, QStringLiteral("A")) << "the catalogue's units with the values sections";
+
+    TrendData d;
+    ASSERT_TRUE(reader.ReadTrendData(path("old.ZRVO"), h, 1, h.dataLines, d));
+    ASSERT_EQ(d.msecs.size(), 3u);
+    // One line every millionth of a day from the first line's time.
+    EXPECT_EQ(d.msecs[0], QDateTime(QDate(2024, 3, 5), QTime(8, 15, 30)).toMSecsSinceEpoch());
+    EXPECT_EQ(d.msecs[2] - d.msecs[0], 172);
+}
+
+TEST_F(TrendFileTest, HeaderFaultsFailWithTheirMessages)
+{
+    const QString model = project.models.modelName(project.state.ModelNumber);
+    const QString flash = QString::number(project.state.FlashNumber);
+    const struct {
+        QStringList lines;
+        QStringList messages;
+    } cases[] = {
+        {{"[STARTER TYPE]", model, "[TREND RECORDER SIGNALS ZRV]", "S1=PhsACur;", "[FLASH NO.]", flash},
+         {msg::FlashBeforeSection, msg::SignalsBeforeData}},
+        {{"[FLASH NO.]", flash, "[TREND RECORDER SIGNALS ZRV]", "S1=PhsACur;"}, {msg::ZrvTypeBeforeSection, msg::SignalsBeforeData}},
+        {{"[STARTER TYPE]", model, "[FLASH NO.]", flash, "[TREND RECORDER DATA]"}, {msg::SignalsBeforeData}},
+        {{"[STARTER TYPE]", "NO SUCH MODEL"}, {msg::ZrvTypeLineError}},
+        {{"[FLASH NO.]", "1234567"}, {msg::FlashLineError}},
+        {{"[FLASH NO.]", flash}, {msg::ZrvTypeMissing}},
+        {{"[STARTER TYPE]", model}, {msg::FirmwareMissing}},
+        {{"[STARTER TYPE]", model, "[FLASH NO.]", flash}, {msg::SignalsMissing}},
+        {{"[STARTER TYPE]", model, "[FLASH NO.]", flash, "[TREND RECORDER SIGNALS ZRV]", "S9=PhsACur;"},
+         {msg::SignalLineError + "6!"}},
+    };
+    for (const auto& c : cases) {
+        ScriptedPrompter p;
+        TrendFileReader reader(project.models, project.signalTable, &p);
+        TrendHeader h;
+        ASSERT_TRUE(writeFile(path("bad.ZRVO"), crlfLines(c.lines)));
+        EXPECT_FALSE(reader.ReadTrendHeader(path("bad.ZRVO"), h)) << c.lines.join('|').toStdString();
+        EXPECT_EQ(p.texts(), c.messages) << c.lines.join('|').toStdString();
+    }
+}
+
+TEST_F(TrendFileTest, HeaderDateFormsAreRead)
+{
+    EXPECT_EQ(ParseHeaderDate(headerDateText(QDate(2024, 12, 31))), QDate(2024, 12, 31));
+    EXPECT_EQ(ParseHeaderDate(QStringLiteral(" 2024-03-05 ")), QDate(2024, 3, 5));
+    EXPECT_EQ(ParseHeaderDate(QStringLiteral("31/12/2024")), QDate(2024, 12, 31));
+    EXPECT_EQ(ParseHeaderDate(QStringLiteral("12/31/2024")), QDate(2024, 12, 31));
+    EXPECT_FALSE(ParseHeaderDate(QStringLiteral("yesterday")).isValid());
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+// The trend file's lines: the 88-character data line, its 8-character values, and the reader's
+// view of data, entry and signal lines.
+#include "trend_format.h"
+
+#include <gtest/gtest.h>
+
+using namespace zrv;
+
+TEST(TrendFormat, DataLineIsThe88CharacterLineWithRightAlignedValues)
+{
+    const TrendValues v{fx(12.5), 0, fx(415.2), 0, 0, 0};
+    const QString line = TrendDataLine(v, QTime(13, 45, 10, 123));
+    EXPECT_EQ(line, QStringLiteral("S1=   12.50;S2=    0.00;S3=  415.20;S4=    0.00;S5=    0.00;S6=    0.00;"
+                                   "TM=13:45:10:123;"));
+    EXPECT_EQ(line.size(), kTrendDataLineLength);
+}
+
+TEST(TrendFormat, ValuesKeepEightCharactersGivingUpDecimalsThenClamping)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0, "    0.00"},         {-2000, "-2000.00"},       {99999.99, "99999.99"},   {-9999.99, "-9999.99"},
+        {100000, "100000.0"},    {123456.78, "123456.8"},   {-10000, "-10000.0"},     {-123456.7, " -123457"},
+        {9999999.4, " 9999999"}, {12345678, "12345678"},    {123456789, "99999999"},  {-12345678, "-9999999"},
+    };
+    for (const auto& c : cases) {
+        const QString text = TrendValueText(fx(c.value));
+        EXPECT_EQ(text, QLatin1String(c.text)) << c.value;
+        // Whatever the value, the line keeps the columns the reader checks.
+        TrendValues v{};
+        v[2] = fx(c.value);
+        const TrendDataLineParse p = ParseTrendDataLine(TrendDataLine(v, QTime(1, 2, 3, 4)).toLatin1());
+        ASSERT_EQ(p.status, TrendDataLineParse::Good) << c.value;
+        EXPECT_EQ(p.values[2], ParseTrendNumber(text));
+    }
+}
+
+TEST(TrendFormat, DataLineParseTellsGoodFromDamaged)
+{
+    const QByteArray good = TrendDataLine({fx(1.25), fx(-2), 0, 0, 0, fx(7)}, QTime(23, 59, 58, 7)).toLatin1();
+    TrendDataLineParse p = ParseTrendDataLine(good);
+    ASSERT_EQ(p.status, TrendDataLineParse::Good);
+    EXPECT_EQ(p.timeKind, TrendDataLineParse::Milliseconds);
+    EXPECT_EQ(p.msecsOfDay, QTime(23, 59, 58, 7).msecsSinceStartOfDay());
+    EXPECT_EQ(p.values[0], fx(1.25));
+    EXPECT_EQ(p.values[1], fx(-2));
+    EXPECT_EQ(p.values[5], fx(7));
+
+    p = ParseTrendDataLine(QByteArray(good.left(75) + "23:59:58;"));
+    ASSERT_EQ(p.status, TrendDataLineParse::Good);
+    EXPECT_EQ(p.timeKind, TrendDataLineParse::Seconds);
+    EXPECT_EQ(p.msecsOfDay, QTime(23, 59, 58).msecsSinceStartOfDay());
+
+    EXPECT_EQ(ParseTrendDataLine(good.left(72)).timeKind, TrendDataLineParse::NoTime);
+    EXPECT_EQ(ParseTrendDataLine(good.left(72)).status, TrendDataLineParse::Good);
+
+    const struct {
+        QByteArray line;
+        TrendDataLineParse::Status status;
+    } bad[] = {
+        {good.left(71), TrendDataLineParse::Ignored},
+        {good.left(80), TrendDataLineParse::Bad},                                 // cut inside its time
+        {QByteArray(good).replace(24, 1, "x"), TrendDataLineParse::Bad},          // ";" missing
+        {QByteArray(good).replace(13, 1, "7"), TrendDataLineParse::Bad},          // wrong channel digit
+        {QByteArray(good).replace(5, 1, QByteArray(1, '\0')), TrendDataLineParse::Bad}, // NUL inside
+        {QByteArray(good).replace(75, 2, "25"), TrendDataLineParse::Bad},         // 25 o'clock
+        {QByteArray(good).replace(78, 2, "x9"), TrendDataLineParse::Bad},
+        {good + "   ;", TrendDataLineParse::Bad},                                 // 92 characters
+    };
+    for (const auto& c : bad)
+        EXPECT_EQ(ParseTrendDataLine(c.line).status, c.status) << c.line.toStdString();
+}
+
+TEST(TrendFormat, EntryLinesTakeSixEntriesInOrder)
+{
+    std::array<QString, kTrendChannels> v;
+    ASSERT_TRUE(ParseTrendEntryLine(QStringLiteral("V1=0.00;V2=-5.5;V3=1.00;V4=2.00;V5=3.00;V6=4.00;"), QStringLiteral("MV"), 8, v));
+    EXPECT_EQ(v[0], QStringLiteral("0.00"));
+    EXPECT_EQ(v[1], QStringLiteral("-5.5"));
+    // The k-th entry is channel k whatever its digit; "M" and "V" are both keys; junk between
+    // entries is skipped; a seventh entry is ignored.
+    ASSERT_TRUE(ParseTrendEntryLine(QStringLiteral("M3=9.00; x V1=8.00;V1=7.00;V1=6.00;V1=5.00;V1=4.00;V1=3.00;"), QStringLiteral("MV"), 8, v));
+    EXPECT_EQ(v[0], QStringLiteral("9.00"));
+    EXPECT_EQ(v[5], QStringLiteral("4.00"));
+    // At least 8 characters from a key letter to the end of the line.
+    EXPECT_FALSE(ParseTrendEntryLine(QStringLiteral("V1=0.00;V2=0.00;V3=0.00;V4=0.00;V5=0.00;V6=0;"), QStringLiteral("MV"), 8, v));
+    // Units keep their case and may be empty.
+    ASSERT_TRUE(ParseTrendEntryLine(QStringLiteral("U1=A;U2=kVAr;U3=;U4=;U5=;U6=°C;"), QStringLiteral("U"), 4, v));
+    EXPECT_EQ(v[1], QStringLiteral("kVAr"));
+    EXPECT_EQ(v[2], QString());
+
+    EXPECT_FALSE(ParseTrendEntryLine(QStringLiteral("V1=0;V2=0;V3=0;V4=0;V5=0;"), QStringLiteral("MV"), 8, v));
+    EXPECT_FALSE(ParseTrendEntryLine(QStringLiteral("V7=0;V2=0;V3=0;V4=0;V5=0;V6=0;"), QStringLiteral("MV"), 8, v));
+    EXPECT_FALSE(ParseTrendEntryLine(QStringLiteral("V1=0;V2=0;V3=0;V4=0;V5=0;V6=0;V"), QStringLiteral("MV"), 8, v));
+    EXPECT_FALSE(ParseTrendEntryLine(QStringLiteral("V1=0;V2=0;V3=0;V4=0;V5=0;V6=0"), QStringLiteral("MV"), 8, v))
+        << "a sixth entry without its ';' is no entry";
+}
+
+TEST(TrendFormat, SignalLinePartsAreChannelAndIdentifier)
+{
+    std::vector<TrendSignalEntry> e;
+    ASSERT_TRUE(ParseTrendSignalLine(QStringLiteral("S1=PhsACur; s2 = 12 ;;S6=NotUsd;rest"), e));
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0].channel, 1);
+    EXPECT_EQ(e[0].id, QStringLiteral("PhsACur"));
+    EXPECT_EQ(e[1].channel, 2);
+    EXPECT_EQ(e[1].id, QStringLiteral("12"));
+    EXPECT_EQ(e[2].channel, 6);
+
+    for (const char* bad : {"S7=A;", "X1=A;", "S1=A=B;", "S1=;", "S=A;", "S1x=A;"})
+        EXPECT_FALSE(ParseTrendSignalLine(QLatin1String(bad), e)) << bad;
+}
