@@ -12,6 +12,7 @@
 #include "quick_setup_wiring.h"
 #include "shell_wiring.h"
 #include "splash_window.h"
+#include "trend_wiring.h"
 #include "update_wiring.h"
 #include "value_presentation.h"
 #include "widget_prompter.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv)
     UpdateWiring::install(window);
     QuickSetupWiring::install(window);
     MonitorWiring::install(window);
+    TrendWiring::install(window);
     if (options.benchmarkFirstPaint)
         new FirstPaintProbe(&window);
     project->windowsReady = true;
