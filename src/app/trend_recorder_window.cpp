@@ -196,6 +196,7 @@ TTrender::TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWi
     m_chart->setObjectName(QStringLiteral("OSC1"));
     m_chart->setData(&m_data);
     m_chart->setMinimumSize(640, 360);
+    m_chart->setFontScale(0.62);
     top->addWidget(m_chart, 1);
     top->addWidget(buildSidePanel());
     pv->addLayout(top, 1);

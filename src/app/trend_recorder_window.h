@@ -119,6 +119,7 @@ public:
     QPushButton* recordOffButton() const { return m_recOff; }
     QPushButton* saveButton() const { return m_save; }
     QCheckBox* realValuesBox() const { return m_realVal; }
+    QCheckBox* legendBox() const { return m_legend; }
     const SampleDivider& divider() const { return m_divider; }
     const ExportRing& exportRing() const { return m_ring; }
     const YAxisScaler& yAxis() const { return m_y; }

@@ -283,7 +283,9 @@ TEST_F(TrendWindow, ScreenshotOfTheRecorderRunning)
     selectSignal(2, deiAverageCurrent);
     selectSignal(3, deiAverageVoltage);
     selectSignal(4, deiMotorLoadPercentOfFla);
+    selectSignal(5, deiNone);
     recorder->realValuesBox()->setChecked(false);
+    recorder->legendBox()->setChecked(true);
     recorder->RecordingClick();
     whileRunning(*recorder, 9000, [&] { saveShot(*recorder, QStringLiteral("trend_recorder.png")); });
     recorder->StartBClick();
