@@ -16,6 +16,8 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDial>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -207,6 +209,7 @@ TTrender::TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWi
         cg->addWidget(buildChannelRow(n));
     pv->addWidget(channels);
     m_pages->addTab(page, QStringLiteral("Trender"));
+    m_pages->addTab(buildSetupPage(), QStringLiteral("Setup"));
     root->addWidget(m_pages, 1);
 
     auto* status = new QStatusBar(this);
@@ -412,6 +415,130 @@ QWidget* TTrender::buildSidePanel()
     return side;
 }
 
+QWidget* TTrender::buildSetupPage()
+{
+    auto* page = new QWidget(this);
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(12, 12, 12, 12);
+    auto* scaling = new QGroupBox(QStringLiteral("Special Scaling"), page);
+    auto* g = new QGridLayout(scaling);
+    g->addWidget(new QLabel(QStringLiteral("Signal"), scaling), 0, 0);
+    g->addWidget(new QLabel(QStringLiteral("Minimum"), scaling), 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("Maximum"), scaling), 0, 2);
+    g->addWidget(new QLabel(QStringLiteral("Units"), scaling), 0, 3);
+    for (int n = 1; n <= kTrendChannels; ++n) {
+        Scale& sc = m_scales[static_cast<std::size_t>(n - 1)];
+        sc.active = new QCheckBox(QStringLiteral("Signal %1").arg(n), scaling);
+        sc.active->setObjectName(QStringLiteral("CB%1").arg(n));
+        sc.minimum = new QLineEdit(scaling);
+        sc.minimum->setObjectName(QStringLiteral("MINL%1").arg(n));
+        sc.maximum = new QLineEdit(scaling);
+        sc.maximum->setObjectName(QStringLiteral("MAXL%1").arg(n));
+        sc.unit = new QLineEdit(scaling);
+        sc.unit->setObjectName(QStringLiteral("SIG%1UNIT").arg(n));
+        for (QLineEdit* e : {sc.minimum, sc.maximum})
+            e->setAlignment(Qt::AlignRight);
+        g->addWidget(sc.active, n, 0);
+        g->addWidget(sc.minimum, n, 1);
+        g->addWidget(sc.maximum, n, 2);
+        g->addWidget(sc.unit, n, 3);
+        connect(sc.active, &QCheckBox::toggled, this, [this, n](bool on) {
+            m_settings.scaleActive[static_cast<std::size_t>(n - 1)] = on;
+        });
+        connect(sc.unit, &QLineEdit::editingFinished, this, [this, n] {
+            m_settings.scaleUnit[static_cast<std::size_t>(n - 1)] = m_scales[static_cast<std::size_t>(n - 1)].unit->text();
+        });
+        connect(sc.minimum, &QLineEdit::editingFinished, this, [this, n] { scaleLimitLeft(n, false); });
+        connect(sc.maximum, &QLineEdit::editingFinished, this, [this, n] { scaleLimitLeft(n, true); });
+    }
+    v->addWidget(scaling);
+
+    auto* longTerm = new QGroupBox(QStringLiteral("Long-Term Trending"), page);
+    auto* lf = new QFormLayout(longTerm);
+    m_longTerm = new QCheckBox(QStringLiteral("Enable long-term trending"), longTerm);
+    connect(m_longTerm, &QCheckBox::toggled, this, [this](bool on) { m_settings.longTerm = on; });
+    auto* fileRow = new QHBoxLayout;
+    m_longTermFileValue = new QLabel(longTerm);
+    m_longTermFileValue->setObjectName(QStringLiteral("lblLongTermFile_Valu"));
+    m_longTermFileValue->setFrameShape(QFrame::StyledPanel);
+    m_longTermFileValue->setMinimumWidth(420);
+    m_longTermFile = new QPushButton(QStringLiteral("..."), longTerm);
+    m_longTermFile->setObjectName(QStringLiteral("btnLongTermFile"));
+    connect(m_longTermFile, &QPushButton::clicked, this, &TTrender::btnLongTermFileClick);
+    fileRow->addWidget(m_longTermFileValue, 1);
+    fileRow->addWidget(m_longTermFile);
+    m_longTermFreq = new QComboBox(longTerm);
+    m_longTermFreq->setObjectName(QStringLiteral("cboLongTermFreq"));
+    const auto& freqs = LongTermFrequencies();
+    for (int i = 0; i < static_cast<int>(freqs.size()); ++i)
+        m_longTermFreq->addItem(freqs[static_cast<std::size_t>(i)].description, i);
+    connect(m_longTermFreq, &QComboBox::currentIndexChanged, this,
+            [this](int i) { m_settings.longTermFrequency = i < 0 ? 0 : i; });
+    lf->addRow(m_longTerm);
+    lf->addRow(QStringLiteral("Base file name"), fileRow);
+    lf->addRow(QStringLiteral("Start a new file when"), m_longTermFreq);
+    v->addWidget(longTerm);
+    v->addStretch(1);
+    return page;
+}
+
+void TTrender::applySetupPage()
+{
+    for (int n = 1; n <= kTrendChannels; ++n) {
+        const std::size_t k = static_cast<std::size_t>(n - 1);
+        Scale& sc = m_scales[k];
+        const QSignalBlocker b(sc.active);
+        sc.active->setChecked(m_settings.scaleActive[k]);
+        sc.minimum->setText(FormatNumber(m_settings.scaleMin[k], 2));
+        sc.maximum->setText(FormatNumber(m_settings.scaleMax[k], 2));
+        sc.unit->setText(m_settings.scaleUnit[k]);
+    }
+    const QSignalBlocker b1(m_longTerm), b2(m_longTermFreq);
+    m_longTerm->setChecked(m_settings.longTerm);
+    m_longTermFileValue->setText(m_settings.longTermFile);
+    m_longTermFreq->setCurrentIndex(m_settings.longTermFrequency);
+}
+
+void TTrender::scaleLimitLeft(int n, bool maximum)
+{
+    const std::size_t k = static_cast<std::size_t>(n - 1);
+    QLineEdit* edit = maximum ? m_scales[k].maximum : m_scales[k].minimum;
+    fixed_t& kept = maximum ? m_settings.scaleMax[k] : m_settings.scaleMin[k];
+    const std::optional<fixed_t> v = ParseNumber(edit->text());
+    if (!v) {
+        edit->setText(FormatNumber(kept, 2));
+        return;
+    }
+    if ((maximum && *v < m_settings.scaleMin[k]) || (!maximum && *v > m_settings.scaleMax[k])) {
+        m_prompter.warning(trendmsg::MinimumExceedsMaximum);
+        edit->setText(FormatNumber(kept, 2));
+        return;
+    }
+    kept = std::clamp(*v, -kSpecialScaleLimit, kSpecialScaleLimit);
+    edit->setText(FormatNumber(kept, 2));
+}
+
+void TTrender::btnLongTermFileClick()
+{
+    FileDialogRequest request;
+    request.caption = trendmsg::SelectBaseFileName;
+    request.filter = kTrendFilter;
+    request.fileName = !m_project.state.ProjectFileName.isEmpty() ? m_project.state.ProjectFileName
+                       : !m_project.state.ProjectName.isEmpty()   ? m_project.state.ProjectName
+                                                                  : kTrendDefaultName;
+    QString chosen = m_prompter.saveFileName(request);
+    if (chosen.isEmpty())
+        return;
+    // Every extension goes; the files of the series get their times and ".ZRVO".
+    QFileInfo info(chosen);
+    QString base = info.fileName();
+    while (base.contains(u'.') && !base.startsWith(u'.'))
+        base = base.left(base.lastIndexOf(u'.'));
+    chosen = info.dir().filePath(base) + QStringLiteral(".ZRVO");
+    m_settings.longTermFile = chosen;
+    m_longTermFileValue->setText(chosen);
+}
+
 QWidget* TTrender::buildChannelRow(int n)
 {
     Channel& c = ch(n);
@@ -479,6 +606,7 @@ void TTrender::FormShow()
     if (!running()) {
         readSettings();
         applySettings();
+        applySetupPage();
         setWindowTitle(QStringLiteral("Trend Recorder Quellarin ZRV Series Terva Software"));
         Osc1_ClearData();
         m_playbackOnly = !m_link.Online();
@@ -875,6 +1003,9 @@ void TTrender::updateControls()
     m_sampleBox->setEnabled(!run && !m_playbackOnly);
     m_custRate->setEnabled(!run && !m_playbackOnly && m_divider.customRateEnabled());
     m_scalingPanel->setEnabled(!run);
+    for (QWidget* w : {static_cast<QWidget*>(m_longTerm), static_cast<QWidget*>(m_longTermFile),
+                       static_cast<QWidget*>(m_longTermFreq)})
+        w->setEnabled(!run && !rec && !m_playbackOnly);
     m_clear->setEnabled(!run && !m_playbackOnly);
     m_recOn->setEnabled(!run && !m_playbackOnly && !rec);
     m_recOff->setEnabled(rec);

@@ -44,6 +44,8 @@ inline const QString CommFailed = QStringLiteral("Communication failed, Trend re
 inline const QString CommLost = QStringLiteral("Communication has been lost.");
 inline const QString DemoOffline = QStringLiteral("Demo mode can only be used offline.");
 inline const QString ScanQuestion = QStringLiteral("Network has not been scanned!, would you like to scan it now?");
+inline const QString MinimumExceedsMaximum = QStringLiteral("Minimum level exceeds maximum level.");
+inline const QString SelectBaseFileName = QStringLiteral("Select Base File Name");
 inline const QString NoNetwork = QStringLiteral("No Network");
 inline const QString SampleRateText =
     QStringLiteral("Example: Sample rate set to 4 means that 1 out of 4 samples is stored.");
@@ -79,6 +81,7 @@ public:
     void CustRateClick();
     void CloseBClick();
     void SigColorxMouseDown(int signal);
+    void btnLongTermFileClick();
     void SampleBoxChange(int item);
     void TIMEBASEChange();
     void SignalChange(int signal);
@@ -120,6 +123,11 @@ public:
     QPushButton* saveButton() const { return m_save; }
     QCheckBox* realValuesBox() const { return m_realVal; }
     QCheckBox* legendBox() const { return m_legend; }
+    QCheckBox* longTermBox() const { return m_longTerm; }
+    QComboBox* longTermFrequency() const { return m_longTermFreq; }
+    QLabel* longTermFileLabel() const { return m_longTermFileValue; }
+    QLineEdit* scaleMinimum(int n) const { return m_scales[static_cast<std::size_t>(n - 1)].minimum; }
+    QLineEdit* scaleMaximum(int n) const { return m_scales[static_cast<std::size_t>(n - 1)].maximum; }
     const SampleDivider& divider() const { return m_divider; }
     const ExportRing& exportRing() const { return m_ring; }
     const YAxisScaler& yAxis() const { return m_y; }
@@ -148,6 +156,9 @@ private:
 
     QWidget* buildChannelRow(int n);
     QWidget* buildSidePanel();
+    QWidget* buildSetupPage();
+    void applySetupPage();
+    void scaleLimitLeft(int n, bool maximum);
     void FormClose();
     void readSettings();
     void applySettings();
@@ -228,6 +239,17 @@ private:
     QCheckBox* m_legend = nullptr;
     QCheckBox* m_ampm = nullptr;
     QComboBox* m_grid = nullptr;
+    struct Scale {
+        QCheckBox* active = nullptr;
+        QLineEdit* minimum = nullptr;
+        QLineEdit* maximum = nullptr;
+        QLineEdit* unit = nullptr;
+    };
+    std::array<Scale, kTrendChannels> m_scales;
+    QCheckBox* m_longTerm = nullptr;
+    QPushButton* m_longTermFile = nullptr;
+    QLabel* m_longTermFileValue = nullptr;
+    QComboBox* m_longTermFreq = nullptr;
     QLabel* m_status1 = nullptr;
     QLabel* m_status2 = nullptr;
     QLabel* m_timeDisplay = nullptr;

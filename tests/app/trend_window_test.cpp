@@ -236,6 +236,49 @@ TEST_F(TrendWindow, RecordingIsSavedAsATrendFileTheReaderReadsBack)
     EXPECT_TRUE(data.values[2].empty());
 }
 
+// Long-term trending cut by trigger episodes: each time the ramp rises through the level a new
+// file of the series begins; every file reads back with values at or above the level only.
+TEST_F(TrendWindow, LongTermRecordingStartsAFileForEveryTriggerEpisode)
+{
+    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--motor"),
+                           QStringLiteral("running"), QStringLiteral("--signal"), QStringLiteral("2000=ramp:0:100:2")}))
+        << qPrintable(sim.error());
+    ASSERT_TRUE(rig.openTcp(sim.port(QStringLiteral("tcp"))));
+    open();
+    onlyPhaseA();
+    const QString series = rig.dir.filePath(QStringLiteral("series"));
+    QDir().mkpath(series);
+    rig.prompter.answerSave(QDir(series).filePath(QStringLiteral("night.run.ZRVO")));
+    recorder->btnLongTermFileClick();
+    EXPECT_EQ(recorder->longTermFileLabel()->text(), QDir(series).filePath(QStringLiteral("night.ZRVO")));
+    recorder->longTermBox()->setChecked(true);
+    recorder->longTermFrequency()->setCurrentIndex(kLongTermTriggered);
+    recorder->triggerChannel()->setCurrentIndex(1);
+    recorder->triggerLevel()->setText(QStringLiteral("50.00"));
+
+    recorder->RecordingClick();
+    ASSERT_TRUE(recorder->recording().recording()) << qPrintable(rig.prompter.texts().join(u'|'));
+    whileRunning(*recorder, 5200);
+    recorder->StartBClick();
+    EXPECT_FALSE(recorder->recording().recording());
+
+    const QStringList files = QDir(series).entryList({QStringLiteral("night.*.ZRVO")}, QDir::Files, QDir::Name);
+    EXPECT_GE(files.size(), 2) << qPrintable(files.join(u' '));
+    for (const QString& f : files) {
+        SCOPED_TRACE(qPrintable(f));
+        TrendFileReader reader(rig.project.models, rig.project.signalTable, nullptr);
+        TrendHeader header;
+        ASSERT_TRUE(reader.ReadTrendHeader(QDir(series).filePath(f), header)) << qPrintable(reader.messages().join(u'|'));
+        TrendData data;
+        ASSERT_TRUE(reader.ReadTrendData(QDir(series).filePath(f), header, 1, 50000, data));
+        ASSERT_FALSE(data.values[0].empty());
+        EXPECT_TRUE(std::all_of(data.values[0].begin(), data.values[0].end(), [](double v) { return v >= 50.0; }));
+    }
+    // Nothing to save afterwards: the series is on disk already.
+    recorder->SaveRecordClick();
+    EXPECT_EQ(rig.prompter.texts().last(), msg::LongTermFilesSaved);
+}
+
 TEST_F(TrendWindow, OfflineTheRecorderIsForPlaybackOnly)
 {
     open();
