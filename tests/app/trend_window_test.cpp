@@ -171,8 +171,9 @@ TEST_F(TrendWindow, TriggerOnARampStartsThePlot)
         recorder->StartBClick();
         EXPECT_EQ(recorder->triggerLevel()->text(), QStringLiteral("50.00"));
         // A single shot may hold at once (the ramp's phase is free) and disarm.
-        if (!singleShot)
+        if (!singleShot) {
             EXPECT_TRUE(armedAtStart);
+        }
         EXPECT_TRUE(triggerPanelLocked);
         const ChartData& data = recorder->chartData();
         const std::vector<double> v = channelValues(data, 0);
