@@ -110,13 +110,7 @@ TTrender::TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWi
     file->addAction(QStringLiteral("Trender On"), this, &TTrender::StartBClick)->setObjectName(QStringLiteral("StartB"));
     file->addAction(QStringLiteral("Trender Off"), this, &TTrender::StopBClick)->setObjectName(QStringLiteral("StopB"));
     file->addAction(QStringLiteral("Demo Mode"), this, &TTrender::DemoModeClick);
-    file->addAction(QStringLiteral("Signal Colors"), this, [this] {
-        for (int n = 1; n <= kTrendChannels; ++n)
-            if (ch(n).signal->currentIndex() > 0) {
-                SigColorxMouseDown(n);
-                break;
-            }
-    });
+    file->addAction(QStringLiteral("Signal Colors"), this, &TTrender::SetSignalColorsClick);
     file->addSeparator();
     file->addAction(QStringLiteral("E&xit"), this, &TTrender::CloseBClick);
     QMenu* network = menus->addMenu(QStringLiteral("&Network"));
@@ -150,6 +144,8 @@ TTrender::TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWi
     m_demo = toolButton(QStringLiteral("Demo On/Off"), QString(), QStringLiteral("DemoMode"), tools);
     m_colors = toolButton(QStringLiteral("Colors"), QString(), QStringLiteral("SetSignalColors"), tools);
     m_colors->setToolTip(QStringLiteral("Change signal colors"));
+    m_csv = toolButton(QStringLiteral("CSV"), QStringLiteral(":/icons/export.svg"), QStringLiteral("CSV1"), tools);
+    m_csv->setToolTip(QStringLiteral("Export the last samples as CSV"));
     auto* helpButton = toolButton(QStringLiteral("Help"), QStringLiteral(":/icons/help.svg"), QStringLiteral("HelpButton"), tools);
     auto* close = toolButton(QStringLiteral("Close"), QString(), QStringLiteral("CloseButton"), tools);
     m_recordLed = new LedLamp(QColor(220, 0, 0), QStringLiteral("REC"), tools);
@@ -161,13 +157,8 @@ TTrender::TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWi
     connect(m_save, &QPushButton::clicked, this, &TTrender::SaveRecordClick);
     connect(m_clear, &QPushButton::clicked, this, &TTrender::ClearBClick);
     connect(m_demo, &QPushButton::clicked, this, &TTrender::DemoModeClick);
-    connect(m_colors, &QPushButton::clicked, this, [this] {
-        for (int n = 1; n <= kTrendChannels; ++n)
-            if (ch(n).signal->currentIndex() > 0) {
-                SigColorxMouseDown(n);
-                break;
-            }
-    });
+    connect(m_colors, &QPushButton::clicked, this, &TTrender::SetSignalColorsClick);
+    connect(m_csv, &QPushButton::clicked, this, &TTrender::CSVClick);
     connect(helpButton, &QPushButton::clicked, this, [this] {
         if (showHelp)
             showHelp(QStringLiteral("Trend_Recorder"));
@@ -183,6 +174,7 @@ TTrender::TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWi
     th->addWidget(m_clear);
     th->addWidget(m_demo);
     th->addWidget(m_colors);
+    th->addWidget(m_csv);
     th->addStretch(1);
     th->addWidget(helpButton);
     th->addWidget(close);
@@ -779,18 +771,75 @@ void TTrender::applyChannelLook(int n)
     }
 }
 
-void TTrender::SigColorxMouseDown(int n)
+QColor TTrender::askColor(const QColor& current)
 {
-    const QColor current = colorOf(m_settings.colors[static_cast<std::size_t>(n - 1)]);
-    const QColor chosen = QColorDialog::getColor(current, this, QStringLiteral("Signal Colors"));
-    if (!chosen.isValid())
-        return;
-    m_settings.colors[static_cast<std::size_t>(n - 1)] = numberOf(chosen);
+    return chooseColor ? chooseColor(current) : QColorDialog::getColor(current, this, QStringLiteral("Signal Colors"));
+}
+
+void TTrender::setSignalColor(int n, const QColor& color)
+{
+    m_settings.colors[static_cast<std::size_t>(n - 1)] = numberOf(color);
     setSwatch(n);
     applyChannelLook(n);
     // Stored at once, whatever happens to the window afterwards.
     settings().WriteInteger(QStringLiteral("COLORS"), QStringLiteral("COLORSIG%1").arg(n),
-                            static_cast<std::int32_t>(numberOf(chosen)));
+                            static_cast<std::int32_t>(numberOf(color)));
+}
+
+void TTrender::SigColorxMouseDown(int n)
+{
+    const QColor chosen = askColor(colorOf(m_settings.colors[static_cast<std::size_t>(n - 1)]));
+    if (chosen.isValid())
+        setSignalColor(n, chosen);
+}
+
+void TTrender::SetSignalColorsClick()
+{
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("TSigColor"));
+    d.setWindowTitle(QStringLiteral("Signal Colors"));
+    auto* v = new QVBoxLayout(&d);
+    auto* grid = new QGridLayout;
+    std::array<QLabel*, kTrendChannels> swatches{};
+    for (int n = 1; n <= kTrendChannels; ++n) {
+        auto* sw = new QLabel(&d);
+        sw->setFixedSize(60, 20);
+        sw->setStyleSheet(QStringLiteral("background: %1; border: 1px solid #404040;")
+                              .arg(colorOf(m_settings.colors[static_cast<std::size_t>(n - 1)]).name()));
+        swatches[static_cast<std::size_t>(n - 1)] = sw;
+        auto* change = new QPushButton(QStringLiteral("Change"), &d);
+        connect(change, &QPushButton::clicked, &d, [this, n, sw] {
+            const QColor chosen = askColor(colorOf(m_settings.colors[static_cast<std::size_t>(n - 1)]));
+            if (!chosen.isValid())
+                return;
+            setSignalColor(n, chosen);
+            sw->setStyleSheet(QStringLiteral("background: %1; border: 1px solid #404040;").arg(chosen.name()));
+        });
+        grid->addWidget(new QLabel(QStringLiteral("Signal %1").arg(n), &d), n - 1, 0);
+        grid->addWidget(sw, n - 1, 1);
+        grid->addWidget(change, n - 1, 2);
+    }
+    v->addLayout(grid);
+    auto* buttons = new QHBoxLayout;
+    auto* accept = new QPushButton(QStringLiteral("&Accept"), &d);
+    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), &d);
+    connect(accept, &QPushButton::clicked, &d, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, &d, &QDialog::reject);
+    buttons->addStretch(1);
+    buttons->addWidget(accept);
+    buttons->addWidget(cancel);
+    v->addLayout(buttons);
+    // Every change was stored and shown at once; Accept and Cancel only close.
+    d.exec();
+}
+
+void TTrender::CSVClick()
+{
+    std::array<QString, kTrendChannels> titles;
+    for (int n = 1; n <= kTrendChannels; ++n)
+        titles[static_cast<std::size_t>(n - 1)] = selectedRow(n) > 0 ? ch(n).signal->currentText() : QString();
+    m_recording->setProposedNames(m_project.state.ProjectFileName, m_project.state.ProjectName);
+    m_recording->CSVClick(running(), m_ring, titles);
 }
 
 void TTrender::SignalChange(int n)
@@ -1011,6 +1060,7 @@ void TTrender::updateControls()
     m_recOff->setEnabled(rec);
     m_save->setEnabled(!run && !rec && !m_playbackOnly);
     m_demo->setEnabled(!m_loop.running() && m_playbackOnly);
+    m_csv->setEnabled(!run);
     m_samples->setText(QStringLiteral("Samples: %1").arg(m_recording->writer().recordCount()));
 }
 

@@ -69,6 +69,8 @@ public:
     int execute();
     void FormShow();
     void FormActivate();
+    // The window closed: acquisition off, timers stopped, settings written.
+    void FormClose();
 
     // Commands.
     void StartBClick();
@@ -82,6 +84,11 @@ public:
     void CloseBClick();
     void SigColorxMouseDown(int signal);
     void btnLongTermFileClick();
+    void CSVClick();
+    // "Signal Colors" (TSigColor): six swatches, each changed and stored at once.
+    void SetSignalColorsClick();
+    // The colour dialog; the default is QColorDialog. Returns an invalid colour on cancel.
+    std::function<QColor(const QColor& current)> chooseColor;
     void SampleBoxChange(int item);
     void TIMEBASEChange();
     void SignalChange(int signal);
@@ -121,6 +128,7 @@ public:
     QPushButton* recordOnButton() const { return m_recOn; }
     QPushButton* recordOffButton() const { return m_recOff; }
     QPushButton* saveButton() const { return m_save; }
+    QPushButton* csvButton() const { return m_csv; }
     QCheckBox* realValuesBox() const { return m_realVal; }
     QCheckBox* legendBox() const { return m_legend; }
     QCheckBox* longTermBox() const { return m_longTerm; }
@@ -159,7 +167,6 @@ private:
     QWidget* buildSetupPage();
     void applySetupPage();
     void scaleLimitLeft(int n, bool maximum);
-    void FormClose();
     void readSettings();
     void applySettings();
     void storeSettingsFromControls();
@@ -168,6 +175,8 @@ private:
     void setupChannels();
     void applyChannelLook(int n);
     void setSwatch(int n);
+    void setSignalColor(int n, const QColor& color);
+    QColor askColor(const QColor& current);
     void updateControls();
     void resetLabels();
     void finishLoop(TrendLoop::Result r);
@@ -216,6 +225,7 @@ private:
     QPushButton* m_demo = nullptr;
     QPushButton* m_custRate = nullptr;
     QPushButton* m_colors = nullptr;
+    QPushButton* m_csv = nullptr;
     QAction* m_scanMenu = nullptr;
     QAction* m_treeMenu = nullptr;
     QWidget* m_triggerPanel = nullptr;

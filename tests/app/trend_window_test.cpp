@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDial>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -129,8 +131,18 @@ TEST_F(TrendWindow, TrenderOnPlotsTheMotorAndRunsAgainAfterOff)
     EXPECT_GT(recorder->chartData().size(1), 0);
     EXPECT_EQ(recorder->chartData().size(2), 0);
     EXPECT_TRUE(recorder->scaleLabel(1)->text().startsWith(QStringLiteral("100% = "))) << qPrintable(recorder->scaleLabel(1)->text());
-    // The export ring took every sampling pass.
+    // The export ring took every sampling pass; "CSV" writes it.
     EXPECT_GT(recorder->exportRing().count(), 0);
+    const QString csv = rig.dir.filePath(QStringLiteral("run.CSV"));
+    rig.prompter.answerSave(csv);
+    recorder->CSVClick();
+    QFile csvFile(csv);
+    ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly)) << qPrintable(rig.prompter.texts().join(u'|'));
+    const QStringList csvLines = QString::fromLatin1(csvFile.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GT(csvLines.size(), 2);
+    EXPECT_TRUE(csvLines[0].startsWith(QStringLiteral("Time,S1 : Phase A Current"))) << qPrintable(csvLines[0]);
+    EXPECT_EQ(csvLines.size() - 1, recorder->exportRing().count());
+    EXPECT_EQ(csvLines[1].split(u',').value(1), QStringLiteral("96.00")) << qPrintable(csvLines[1]);
 
     // A second "Trender On" runs again (the last stop must not end it at once).
     const std::uint64_t firstRounds = recorder->loop().rounds();
@@ -311,6 +323,23 @@ TEST_F(TrendWindow, OfflineTheRecorderIsForPlaybackOnly)
         EXPECT_GT(recorder->chartData().size(n - 1), 2) << n;
     }
     EXPECT_GT(demoSignals, 0);
+
+    // A colour is stored at once; the time base and knob when the window closes, and a new
+    // window shows them.
+    recorder->chooseColor = [](const QColor&) { return QColor(10, 20, 30); };
+    recorder->SigColorxMouseDown(2);
+    EXPECT_EQ(TReg(kTrendSettingsKeyPath, ini).ReadInteger(QStringLiteral("COLORS"), QStringLiteral("COLORSIG2"), 0),
+              30 * 65536 + 20 * 256 + 10);
+    recorder->timeBase()->setCurrentIndex(3);
+    recorder->knob()->setValue(80);
+    EXPECT_EQ(recorder->timeBaseLabel()->text(), QStringLiteral("0.80 min"));
+    recorder->FormClose();
+    TTrender again(rig.project, rig.link, rig.prompter, nullptr, ini, work);
+    again.FormShow();
+    EXPECT_EQ(again.timeBase()->currentText(), QStringLiteral("1 min"));
+    EXPECT_EQ(again.knob()->value(), 80);
+    EXPECT_EQ(again.chart()->channel(1).color, QColor(10, 20, 30));
+    EXPECT_EQ(again.chart()->channel(7).color, QColor(10, 20, 30));
     EXPECT_EQ(recorder->chartData().size(4), 0);
 }
 
