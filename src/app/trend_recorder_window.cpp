@@ -1140,9 +1140,13 @@ void TTrender::StartBClick()
     };
     const bool single = !m_link.IsMultiDrop();
     LiveSampleSource source(m_project, m_link);
+    // The controls are locked before the rating bases are read: those requests let clicks in.
+    m_starting = true;
+    updateControls();
     const TrendLoop::Result r = m_loop.run(source, pollNodes(), rows, [this, single](int n, std::uint8_t node) {
         return LoadRatingBasis(m_project, m_link.link(), node, n, single, &m_loop.stopRequest());
     });
+    m_starting = false;
     finishLoop(r);
 }
 

@@ -107,7 +107,7 @@ public:
     TrendRecording& recording() { return *m_recording; }
     const ChartData& chartData() const { return m_data; }
     StripChart* chart() const { return m_chart; }
-    bool running() const { return m_loop.running() || m_demoTimer.isActive(); }
+    bool running() const { return m_starting || m_loop.running() || m_demoTimer.isActive(); }
     bool demoRunning() const { return m_demoTimer.isActive(); }
     bool playbackOnly() const { return m_playbackOnly; }
     QComboBox* signalSelector(int n) const { return ch(n).signal; }
@@ -209,6 +209,7 @@ private:
     bool m_playbackOnly = true;
     bool m_shown = false;
     bool m_closing = false;
+    bool m_starting = false; // from the checks of "Trender On" until its loop has ended
     bool m_blink = false;
     int m_filledFlash = -1;
     QDateTime m_startTime;
