@@ -247,6 +247,16 @@ TEST_F(TrendWindow, RecordingIsSavedAsATrendFileTheReaderReadsBack)
     ASSERT_FALSE(data.values[1].empty());
     EXPECT_GT(data.values[1].front(), 0.0);
     EXPECT_TRUE(data.values[2].empty());
+
+    // The saved recording is not asked about again; closing while recording asks about the new one.
+    recorder->RecordingClick();
+    ASSERT_TRUE(recorder->recording().recording());
+    rig.prompter.answer(mbNo);
+    recorder->CloseBClick();
+    EXPECT_EQ(rig.prompter.texts().last(), QStringLiteral("Save recorder data?"));
+    EXPECT_EQ(rig.prompter.texts().size(), 2);
+    EXPECT_FALSE(recorder->recording().recording());
+    EXPECT_FALSE(recorder->isVisible());
 }
 
 // Long-term trending cut by trigger episodes: each time the ramp rises through the level a new
