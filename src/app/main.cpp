@@ -14,6 +14,7 @@
 #include "quick_setup_wiring.h"
 #include "shell_wiring.h"
 #include "splash_window.h"
+#include "trend_wiring.h"
 #include "update_wiring.h"
 #include "value_presentation.h"
 #include "widget_prompter.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv)
     MonitorWiring::install(window);
     DiagnosticsWiring::install(window);
     NetworkFleetWiring::install(window);
+    TrendWiring::install(window);
     if (options.benchmarkFirstPaint)
         new FirstPaintProbe(&window);
     project->windowsReady = true;

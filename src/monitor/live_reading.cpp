@@ -37,19 +37,21 @@ bool SignalRowUsed(const SignalTable& table, int row)
     return r && r->EDIT_TYPE != scNotUsed;
 }
 
-PollEntries BuildPollEntries(const SignalTable& table, const std::array<std::uint8_t, kMeterCount>& nodes,
-                             const std::array<int, kMeterCount>& signalRows)
+template <std::size_t N>
+std::array<PollEntry, N> BuildPollEntriesOf(const SignalTable& table, const std::array<std::uint8_t, N>& nodes,
+                                            const std::array<int, N>& signalRows)
 {
-    PollEntries e{};
-    for (int i = 0; i < kMeterCount; ++i) {
+    constexpr int kCount = static_cast<int>(N);
+    std::array<PollEntry, N> e{};
+    for (int i = 0; i < kCount; ++i) {
         e[i].NodeAddress = nodes[i];
         e[i].SignalRow = signalRows[i];
         e[i].Active = nodes[i] != 0 && SignalRowUsed(table, signalRows[i]);
     }
-    for (int i = 0; i < kMeterCount; ++i) {
+    for (int i = 0; i < kCount; ++i) {
         e[i].NodeSlot = i + 1;
         if (e[i].Active) {
-            for (int j = 0; j < kMeterCount; ++j) {
+            for (int j = 0; j < kCount; ++j) {
                 if (e[j].Active && e[j].NodeAddress == e[i].NodeAddress) {
                     e[i].NodeSlot = j + 1;
                     break;
@@ -58,14 +60,25 @@ PollEntries BuildPollEntries(const SignalTable& table, const std::array<std::uin
         }
     }
     // A node slot's mask collects the blocks of every meter it reads for.
-    for (int i = 0; i < kMeterCount; ++i)
+    for (int i = 0; i < kCount; ++i)
         e[i].BlockMask = 0;
-    for (int i = 0; i < kMeterCount; ++i) {
+    for (int i = 0; i < kCount; ++i) {
         if (!e[i].Active)
             continue;
         e[e[i].NodeSlot - 1].BlockMask |= table.blockMaskOfRow(e[i].SignalRow);
     }
     return e;
+}
+
+template std::array<PollEntry, 4> BuildPollEntriesOf<4>(const SignalTable&, const std::array<std::uint8_t, 4>&,
+                                                        const std::array<int, 4>&);
+template std::array<PollEntry, 6> BuildPollEntriesOf<6>(const SignalTable&, const std::array<std::uint8_t, 6>&,
+                                                        const std::array<int, 6>&);
+
+PollEntries BuildPollEntries(const SignalTable& table, const std::array<std::uint8_t, kMeterCount>& nodes,
+                             const std::array<int, kMeterCount>& signalRows)
+{
+    return BuildPollEntriesOf<kMeterCount>(table, nodes, signalRows);
 }
 
 void ResetRatingBasis(Project& project, int slot)

@@ -36,6 +36,10 @@ using PollEntries = std::array<PollEntry, kMeterCount>;
 // slots and the block masks of the nodes.
 PollEntries BuildPollEntries(const SignalTable& table, const std::array<std::uint8_t, kMeterCount>& nodes,
                              const std::array<int, kMeterCount>& signalRows);
+// The same rules for any number of entries (the trend recorder polls six); built for 4 and 6.
+template <std::size_t N>
+std::array<PollEntry, N> BuildPollEntriesOf(const SignalTable& table, const std::array<std::uint8_t, N>& nodes,
+                                            const std::array<int, N>& signalRows);
 // True when the row exists and its class is not the "not used" class.
 bool SignalRowUsed(const SignalTable& table, int row);
 

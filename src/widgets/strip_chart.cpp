@@ -895,6 +895,12 @@ void StripChart::setGrid(ChartGrid grid)
     update();
 }
 
+void StripChart::setFontScale(double scale)
+{
+    m_view.fontScale = scale;
+    update();
+}
+
 void StripChart::setLegendVisible(bool on)
 {
     m_view.legend = on;

@@ -114,6 +114,8 @@ public:
 
     void setGrid(ChartGrid grid);
     void setLegendVisible(bool on);
+    // Labels grow with the chart; a window with much else on it keeps them smaller.
+    void setFontScale(double scale);
     void setTwelveHour(bool on);
     void setXTitle(const QString& title);
     void setYTitle(const QString& title);

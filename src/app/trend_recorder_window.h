@@ -1,0 +1,276 @@
+#pragma once
+// The trend recorder (TTrender, "Trend Recorder"): six channels, each a signal of a node drawn in
+// its colour and width, on one strip chart that carries both the actual values (chart channels
+// 0..5) and their percentages of full scale (6..11); "Trender On" runs the acquisition loop inside
+// the command, gated by the trigger; Rec. On / Rec. Off / Save write the recording and the trend
+// file. Opened offline the window is a playback window only.
+#include "chart_data.h"
+#include "export_ring.h"
+#include "project.h"
+#include "prompter.h"
+#include "settings_store.h"
+#include "trend_loop.h"
+#include "trend_recording.h"
+#include "trend_settings.h"
+
+#include <QDialog>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDial;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace zrv {
+
+class LedLamp;
+class StripChart;
+class TSerialSetup;
+
+namespace trendmsg {
+inline const QString Offline = QStringLiteral(
+    "You are currently OFFLINE, in order to use the trend recorder real-time you must first establish communication "
+    "with the unit.\rSelect the \"Go Online\" option from the main window to establish communication.");
+inline const QString ScanFirst = QStringLiteral("Please scan network first!");
+inline const QString CommFailed = QStringLiteral("Communication failed, Trend recorder stopped!, Press Start to Retry.");
+inline const QString CommLost = QStringLiteral("Communication has been lost.");
+inline const QString DemoOffline = QStringLiteral("Demo mode can only be used offline.");
+inline const QString ScanQuestion = QStringLiteral("Network has not been scanned!, would you like to scan it now?");
+inline const QString MinimumExceedsMaximum = QStringLiteral("Minimum level exceeds maximum level.");
+inline const QString SelectBaseFileName = QStringLiteral("Select Base File Name");
+inline const QString NoNetwork = QStringLiteral("No Network");
+inline const QString SampleRateText =
+    QStringLiteral("Example: Sample rate set to 4 means that 1 out of 4 samples is stored.");
+} // namespace trendmsg
+
+class TTrender : public QDialog {
+    Q_OBJECT
+public:
+    // settingsFile empty: the user's settings file; workFolder empty: the private working folder.
+    TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWidget* parent = nullptr,
+             const QString& settingsFile = QString(), const QString& workFolder = QString());
+    ~TTrender() override;
+
+    std::function<void()> scanNetwork;
+    std::function<void()> showNetworkTree;
+    std::function<void(const QString& topic)> showHelp;
+    // The custom-rate dialog; the default asks with an input dialog. Returns the rate or 0 (cancel).
+    std::function<int(int current)> askCustomRate;
+
+    // Shown modally (FormShow, FormActivate ... FormClose).
+    int execute();
+    void FormShow();
+    void FormActivate();
+    // The window closed: acquisition off, timers stopped, settings written.
+    void FormClose();
+
+    // Commands.
+    void StartBClick();
+    void StopBClick();
+    void RecordingClick();
+    void Turn_record_off();
+    void SaveRecordClick();
+    void ClearBClick();
+    void DemoModeClick();
+    void CustRateClick();
+    void CloseBClick();
+    void SigColorxMouseDown(int signal);
+    void btnLongTermFileClick();
+    void CSVClick();
+    // "Signal Colors" (TSigColor): six swatches, each changed and stored at once.
+    void SetSignalColorsClick();
+    // The colour dialog; the default is QColorDialog. Returns an invalid colour on cancel.
+    std::function<QColor(const QColor& current)> chooseColor;
+    void SampleBoxChange(int item);
+    void TIMEBASEChange();
+    void SignalChange(int signal);
+    void S1CCClick(int signal);
+
+    // The chart.
+    void Plot_Array(int mode, int signal, fixed_t value, fixed_t maximum, fixed_t minimum);
+    void ResetYAxis(bool reset);
+    void Osc1_ClearData();
+
+    QString statusPanel1() const;
+    QString statusPanel2() const;
+
+    // ---- for the tests and the screenshots -----------------------------------------------------
+    TrendLoop& loop() { return m_loop; }
+    TrendRecording& recording() { return *m_recording; }
+    const ChartData& chartData() const { return m_data; }
+    StripChart* chart() const { return m_chart; }
+    bool running() const { return m_starting || m_loop.running() || m_demoTimer.isActive(); }
+    bool demoRunning() const { return m_demoTimer.isActive(); }
+    bool playbackOnly() const { return m_playbackOnly; }
+    QComboBox* signalSelector(int n) const { return ch(n).signal; }
+    QComboBox* nodeSelector(int n) const { return ch(n).node; }
+    QCheckBox* onOffBox(int n) const { return ch(n).onOff; }
+    QLabel* valueLabel(int n) const { return ch(n).value; }
+    QLabel* scaleLabel(int n) const { return ch(n).scale; }
+    QComboBox* widthSelector(int n) const { return ch(n).width; }
+    QComboBox* triggerChannel() const { return m_triggerChannel; }
+    QComboBox* edge() const { return m_edge; }
+    QLineEdit* triggerLevel() const { return m_triggerLevel; }
+    QCheckBox* singleShot() const { return m_singleShot; }
+    QComboBox* sampleBox() const { return m_sampleBox; }
+    QComboBox* timeBase() const { return m_timeBase; }
+    QDial* knob() const { return m_knob; }
+    QLabel* timeBaseLabel() const { return m_timeBaseLabel; }
+    QPushButton* startButton() const { return m_start; }
+    QPushButton* recordOnButton() const { return m_recOn; }
+    QPushButton* recordOffButton() const { return m_recOff; }
+    QPushButton* saveButton() const { return m_save; }
+    QPushButton* csvButton() const { return m_csv; }
+    QCheckBox* realValuesBox() const { return m_realVal; }
+    QCheckBox* legendBox() const { return m_legend; }
+    QCheckBox* longTermBox() const { return m_longTerm; }
+    QComboBox* longTermFrequency() const { return m_longTermFreq; }
+    QLabel* longTermFileLabel() const { return m_longTermFileValue; }
+    QLineEdit* scaleMinimum(int n) const { return m_scales[static_cast<std::size_t>(n - 1)].minimum; }
+    QLineEdit* scaleMaximum(int n) const { return m_scales[static_cast<std::size_t>(n - 1)].maximum; }
+    const SampleDivider& divider() const { return m_divider; }
+    const ExportRing& exportRing() const { return m_ring; }
+    const YAxisScaler& yAxis() const { return m_y; }
+    const TrendSettings& trendSettings() const { return m_settings; }
+    void setClock(std::function<QDateTime()> clock) { m_loop.clock = std::move(clock); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    struct Channel {
+        QCheckBox* onOff = nullptr;
+        QComboBox* signal = nullptr;
+        QComboBox* node = nullptr;
+        QPushButton* swatch = nullptr;
+        QComboBox* width = nullptr;
+        QLabel* value = nullptr;
+        QLabel* scale = nullptr;
+        fixed_t maximum = 0;
+        fixed_t minimum = 0;
+        QString units;
+    };
+    Channel& ch(int n) { return m_channels[static_cast<std::size_t>(n - 1)]; }
+    const Channel& ch(int n) const { return m_channels[static_cast<std::size_t>(n - 1)]; }
+
+    QWidget* buildChannelRow(int n);
+    QWidget* buildSidePanel();
+    QWidget* buildSetupPage();
+    void applySetupPage();
+    void scaleLimitLeft(int n, bool maximum);
+    void readSettings();
+    void applySettings();
+    void storeSettingsFromControls();
+    void fillSignalSelectors();
+    void fillNodeSelectors();
+    void setupChannels();
+    void applyChannelLook(int n);
+    void setSwatch(int n);
+    void setSignalColor(int n, const QColor& color);
+    QColor askColor(const QColor& current);
+    void updateControls();
+    void resetLabels();
+    void finishLoop(TrendLoop::Result r);
+    void refreshStatus();
+    void tick();
+    void demoTick();
+    void openPoint(const QDateTime& at);
+    void endLineFlat();
+    int selectedRow(int n) const;
+    std::array<int, kTrendChannels> selectedRows() const;
+    std::array<std::uint8_t, kTrendChannels> pollNodes() const;
+    TrendFileSetup fileSetup() const;
+    TrendScaling scaling() const;
+    YAxisScaler::Options yOptions() const;
+    TReg& settings();
+
+    Project& m_project;
+    TSerialSetup& m_link;
+    Prompter& m_prompter;
+    QString m_settingsFile;
+    std::unique_ptr<TReg> m_reg;
+    TrendLoop m_loop;
+    TrendSettings m_settings;
+    SampleDivider m_divider;
+    std::unique_ptr<TrendRecording> m_recording;
+    ExportRing m_ring;
+    YAxisScaler m_y;
+    ChartData m_data{2 * kTrendChannels};
+    double m_pointTime = 0;
+    bool m_playbackOnly = true;
+    bool m_shown = false;
+    bool m_closing = false;
+    bool m_starting = false; // from the checks of "Trender On" until its loop has ended
+    bool m_blink = false;
+    int m_filledFlash = -1;
+    QDateTime m_startTime;
+    std::array<Channel, kTrendChannels> m_channels;
+
+    QTabWidget* m_pages = nullptr;
+    StripChart* m_chart = nullptr;
+    QPushButton* m_start = nullptr;
+    QPushButton* m_stop = nullptr;
+    QPushButton* m_recOn = nullptr;
+    QPushButton* m_recOff = nullptr;
+    QPushButton* m_save = nullptr;
+    QPushButton* m_clear = nullptr;
+    QPushButton* m_demo = nullptr;
+    QPushButton* m_custRate = nullptr;
+    QPushButton* m_colors = nullptr;
+    QPushButton* m_csv = nullptr;
+    QAction* m_scanMenu = nullptr;
+    QAction* m_treeMenu = nullptr;
+    QWidget* m_triggerPanel = nullptr;
+    QComboBox* m_triggerChannel = nullptr;
+    QComboBox* m_edge = nullptr;
+    QLineEdit* m_triggerLevel = nullptr;
+    QCheckBox* m_singleShot = nullptr;
+    LedLamp* m_trgLed = nullptr;
+    LedLamp* m_recordLed = nullptr;
+    QComboBox* m_sampleBox = nullptr;
+    QComboBox* m_timeBase = nullptr;
+    QDial* m_knob = nullptr;
+    QLabel* m_timeBaseLabel = nullptr;
+    QLabel* m_minTimeLabel = nullptr;
+    QWidget* m_scalingPanel = nullptr;
+    QCheckBox* m_autoY = nullptr;
+    QCheckBox* m_maxY = nullptr;
+    QCheckBox* m_minY = nullptr;
+    QCheckBox* m_realVal = nullptr;
+    QComboBox* m_yScale = nullptr;
+    QCheckBox* m_legend = nullptr;
+    QCheckBox* m_ampm = nullptr;
+    QComboBox* m_grid = nullptr;
+    struct Scale {
+        QCheckBox* active = nullptr;
+        QLineEdit* minimum = nullptr;
+        QLineEdit* maximum = nullptr;
+        QLineEdit* unit = nullptr;
+    };
+    std::array<Scale, kTrendChannels> m_scales;
+    QCheckBox* m_longTerm = nullptr;
+    QPushButton* m_longTermFile = nullptr;
+    QLabel* m_longTermFileValue = nullptr;
+    QComboBox* m_longTermFreq = nullptr;
+    QLabel* m_status1 = nullptr;
+    QLabel* m_status2 = nullptr;
+    QLabel* m_timeDisplay = nullptr;
+    QLabel* m_dateDisplay = nullptr;
+    QLabel* m_elapsed = nullptr;
+    QLabel* m_samples = nullptr;
+    QTimer m_timer1;
+    QTimer m_timer2;
+    QTimer m_elapsedTimer;
+    QTimer m_demoTimer;
+};
+
+} // namespace zrv

@@ -1,0 +1,61 @@
+#include "trend_wiring.h"
+
+#include "link_wiring.h"
+#include "live_reading.h"
+#include "main_window.h"
+#include "scan_windows.h"
+#include "shell_wiring.h"
+#include "trend_recorder_window.h"
+#include "value_presentation.h"
+
+namespace zrv {
+
+TrendWiring* TrendWiring::install(TMainForm& window, const QString& settingsFile)
+{
+    if (TrendWiring* existing = of(window))
+        return existing;
+    return new TrendWiring(window, settingsFile);
+}
+
+TrendWiring* TrendWiring::of(TMainForm& window)
+{
+    return window.findChild<TrendWiring*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+TrendWiring::TrendWiring(TMainForm& window, const QString& settingsFile)
+    : QObject(&window), m_window(window), m_settingsFile(settingsFile)
+{
+    if (m_settingsFile.isEmpty()) {
+        if (ShellWiring* shell = ShellWiring::of(window))
+            m_settingsFile = shell->settingsFile();
+    }
+    window.setCommand(Cmd::TrendRecorder, [this] { TrendRecorderClick(); });
+    // The heartbeat keeps off the link while the recorder polls it.
+    if (LinkWiring* link = LinkWiring::of(window))
+        link->heartbeat().setViewPolling([] { return ViewPolling::active(); });
+}
+
+TTrender& TrendWiring::recorder()
+{
+    if (!m_recorder) {
+        LinkWiring* link = LinkWiring::of(m_window);
+        Q_ASSERT(link);
+        m_recorder = new TTrender(m_window.project(), link->link(), m_window.prompter(), &m_window, m_settingsFile);
+        m_recorder->scanNetwork = [link] { link->ScanNetworkClick(); };
+        m_recorder->showNetworkTree = [link] {
+            if (link->treeWindow())
+                link->treeWindow()->showView();
+        };
+        m_recorder->showHelp = [link](const QString& topic) { link->showHelp(topic); };
+    }
+    return *m_recorder;
+}
+
+void TrendWiring::TrendRecorderClick()
+{
+    Project& p = m_window.project();
+    ApplyRtdSignalTitles(p.parameters, p.signalTable);
+    recorder().execute();
+}
+
+} // namespace zrv

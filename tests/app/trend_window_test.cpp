@@ -1,0 +1,378 @@
+// The trend recorder against the real zrv-sim over TCP: live plotting of the simulated motor, a
+// second "Trender On", a level trigger on a ramped signal, a recording saved as a trend file and
+// read back by the trend reader, and the playback-only window offline. With ZRV_SCREENSHOT_DIR
+// set, the recorder is saved while it runs.
+#include "link_rig.h"
+#include "settings_store.h"
+#include "strip_chart.h"
+#include "trend_file_reader.h"
+#include "trend_recorder_window.h"
+#include "window_test_support.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDial>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace zrv {
+namespace {
+
+using linktest::LinkRig;
+using linktest::Sim;
+
+void saveShot(QWidget& w, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("ZRV_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        w.grab().save(QDir(folder).filePath(name));
+}
+
+// Runs `check` once the recorder's loop has run for about ms, then "Trender Off".
+void whileRunning(TTrender& recorder, int ms, std::function<void()> check = {})
+{
+    QTimer::singleShot(ms, &recorder, [&recorder, check] {
+        if (check)
+            check();
+        recorder.StopBClick();
+    });
+}
+
+std::vector<double> channelValues(const ChartData& data, int ch)
+{
+    std::vector<double> v;
+    for (qsizetype i = 0; i < data.size(ch); ++i)
+        v.push_back(data.value(ch, i));
+    return v;
+}
+
+class TrendWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ini = rig.dir.filePath(QStringLiteral("trend.ini"));
+        work = rig.dir.filePath(QStringLiteral("work"));
+        QDir().mkpath(work);
+        recorder = std::make_unique<TTrender>(rig.project, rig.link, rig.prompter, nullptr, ini, work);
+        recorder->resize(1240, 860);
+    }
+    void TearDown() override { recorder.reset(); }
+    void open()
+    {
+        recorder->FormShow();
+        recorder->FormActivate();
+        recorder->show();
+    }
+    void selectSignal(int n, TDependencyIndex role)
+    {
+        QComboBox* box = recorder->signalSelector(n);
+        const int at = role == deiNone ? 0 : box->findData(rig.project.signalTable.roleRow(role));
+        ASSERT_GE(at, 0);
+        box->setCurrentIndex(at);
+    }
+    void onlyPhaseA()
+    {
+        selectSignal(1, deiPhaseACurrent);
+        for (int n = 2; n <= kTrendChannels; ++n)
+            selectSignal(n, deiNone);
+    }
+    LinkRig rig;
+    Sim sim;
+    QString ini;
+    QString work;
+    std::unique_ptr<TTrender> recorder;
+};
+
+TEST_F(TrendWindow, TrenderOnPlotsTheMotorAndRunsAgainAfterOff)
+{
+    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--motor"),
+                           QStringLiteral("running"), QStringLiteral("--signal"), QStringLiteral("2000=96")}))
+        << qPrintable(sim.error());
+    ASSERT_TRUE(rig.openTcp(sim.port(QStringLiteral("tcp"))));
+    open();
+    EXPECT_FALSE(recorder->playbackOnly());
+    EXPECT_EQ(recorder->windowTitle(), QStringLiteral("Trend Recorder Quellarin ZRV Series Terva Software"));
+    EXPECT_EQ(recorder->nodeSelector(1)->currentText(), QStringLiteral("No Network"));
+    selectSignal(1, deiPhaseACurrent);
+    selectSignal(2, deiAverageVoltage);
+    for (int n = 3; n <= kTrendChannels; ++n)
+        selectSignal(n, deiNone);
+
+    QString label, status;
+    bool selectorsLocked = false;
+    qsizetype pointsWhileRunning = 0;
+    whileRunning(*recorder, 1200, [&] {
+        label = recorder->valueLabel(1)->text();
+        status = recorder->statusPanel2();
+        selectorsLocked = !recorder->signalSelector(1)->isEnabled();
+        pointsWhileRunning = recorder->chartData().size(0);
+    });
+    recorder->StartBClick();
+    EXPECT_EQ(label, QStringLiteral("1: 96 A"));
+    EXPECT_EQ(status, QStringLiteral(" STATUS: ACTIVE"));
+    EXPECT_TRUE(selectorsLocked);
+    EXPECT_GT(pointsWhileRunning, 2);
+    EXPECT_FALSE(recorder->running());
+    EXPECT_TRUE(recorder->signalSelector(1)->isEnabled());
+    // Actual values on channel 0, percentages of the same signal on channel 6; signal 2 on 1 and 7.
+    const std::vector<double> a = channelValues(recorder->chartData(), 0);
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](double v) { return v == 96.0; }));
+    EXPECT_EQ(recorder->chartData().size(6), recorder->chartData().size(0));
+    EXPECT_GT(recorder->chartData().size(1), 0);
+    EXPECT_EQ(recorder->chartData().size(2), 0);
+    EXPECT_TRUE(recorder->scaleLabel(1)->text().startsWith(QStringLiteral("100% = "))) << qPrintable(recorder->scaleLabel(1)->text());
+    // The export ring took every sampling pass; "CSV" writes it.
+    EXPECT_GT(recorder->exportRing().count(), 0);
+    const QString csv = rig.dir.filePath(QStringLiteral("run.CSV"));
+    rig.prompter.answerSave(csv);
+    recorder->CSVClick();
+    QFile csvFile(csv);
+    ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly)) << qPrintable(rig.prompter.texts().join(u'|'));
+    const QStringList csvLines = QString::fromLatin1(csvFile.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GT(csvLines.size(), 2);
+    EXPECT_TRUE(csvLines[0].startsWith(QStringLiteral("Time,S1 : Phase A Current"))) << qPrintable(csvLines[0]);
+    EXPECT_EQ(csvLines.size() - 1, recorder->exportRing().count());
+    EXPECT_EQ(csvLines[1].split(u',').value(1), QStringLiteral("96.00")) << qPrintable(csvLines[1]);
+
+    // A second "Trender On" runs again (the last stop must not end it at once).
+    const std::uint64_t firstRounds = recorder->loop().rounds();
+    EXPECT_GT(firstRounds, 1u);
+    qsizetype pointsSecondRun = 0;
+    whileRunning(*recorder, 800, [&] { pointsSecondRun = recorder->chartData().size(0); });
+    recorder->StartBClick();
+    EXPECT_GT(recorder->loop().rounds(), 1u);
+    EXPECT_GT(pointsSecondRun, 1);
+    EXPECT_TRUE(rig.prompter.messages.empty()) << qPrintable(rig.prompter.texts().join(u'|'));
+}
+
+// A trigger on signal 1 rising above 50.00 A, the signal ramping 0 -> 100 A over 3 s and starting
+// again: a repeated trigger plots only while the level holds; a single shot plots freely after
+// the first time it holds.
+TEST_F(TrendWindow, TriggerOnARampStartsThePlot)
+{
+    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--motor"),
+                           QStringLiteral("running"), QStringLiteral("--signal"), QStringLiteral("2000=ramp:0:100:3")}))
+        << qPrintable(sim.error());
+    ASSERT_TRUE(rig.openTcp(sim.port(QStringLiteral("tcp"))));
+    open();
+    onlyPhaseA();
+    recorder->triggerChannel()->setCurrentIndex(1);
+    recorder->edge()->setCurrentIndex(0);
+    recorder->triggerLevel()->setText(QStringLiteral("50"));
+
+    for (const bool singleShot : {false, true}) {
+        SCOPED_TRACE(singleShot ? "single shot" : "repeated");
+        recorder->singleShot()->setChecked(singleShot);
+        bool armedAtStart = false;
+        bool triggerPanelLocked = false;
+        QTimer::singleShot(100, recorder.get(), [&] {
+            armedAtStart = recorder->loop().trigger().armed();
+            triggerPanelLocked = !recorder->triggerChannel()->isEnabled();
+        });
+        whileRunning(*recorder, 4500);
+        recorder->StartBClick();
+        EXPECT_EQ(recorder->triggerLevel()->text(), QStringLiteral("50.00"));
+        // A single shot may hold at once (the ramp's phase is free) and disarm.
+        if (!singleShot) {
+            EXPECT_TRUE(armedAtStart);
+        }
+        EXPECT_TRUE(triggerPanelLocked);
+        const ChartData& data = recorder->chartData();
+        const std::vector<double> v = channelValues(data, 0);
+        ASSERT_GT(v.size(), 3u);
+        // Nothing below the level is plotted before the trigger holds.
+        EXPECT_GE(v.front(), 50.0);
+        const bool anyBelow = std::any_of(v.begin(), v.end(), [](double x) { return x < 50.0; });
+        EXPECT_EQ(anyBelow, singleShot);
+        if (!singleShot) {
+            // The ramp starts again from 0 every 3 s: plotting pauses below the level (a gap of
+            // about 1.5 s) and starts again as the ramp crosses 50 A.
+            double longestGap = 0;
+            for (qsizetype i = 1; i < data.size(0); ++i)
+                longestGap = std::max(longestGap, data.time(0, i) - data.time(0, i - 1));
+            EXPECT_GT(longestGap, 1.0);
+            EXPECT_TRUE(std::any_of(v.begin(), v.end(), [](double x) { return x >= 50.0 && x < 56.0; }));
+        }
+    }
+    EXPECT_TRUE(rig.prompter.messages.empty()) << qPrintable(rig.prompter.texts().join(u'|'));
+}
+
+TEST_F(TrendWindow, RecordingIsSavedAsATrendFileTheReaderReadsBack)
+{
+    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--motor"),
+                           QStringLiteral("running"), QStringLiteral("--signal"), QStringLiteral("2000=96")}))
+        << qPrintable(sim.error());
+    ASSERT_TRUE(rig.openTcp(sim.port(QStringLiteral("tcp"))));
+    open();
+    onlyPhaseA();
+    selectSignal(2, deiAverageVoltage);
+
+    recorder->RecordingClick();
+    ASSERT_TRUE(recorder->recording().recording()) << qPrintable(rig.prompter.texts().join(u'|'));
+    EXPECT_FALSE(recorder->recordOnButton()->isEnabled());
+    EXPECT_TRUE(recorder->recordOffButton()->isEnabled());
+    whileRunning(*recorder, 1500);
+    recorder->StartBClick();
+    // "Trender Off" ended the recording.
+    EXPECT_FALSE(recorder->recording().recording());
+    EXPECT_TRUE(recorder->recordOnButton()->isEnabled());
+    const int records = recorder->recording().writer().recordCount();
+    EXPECT_GT(records, 2);
+
+    const QString target = rig.dir.filePath(QStringLiteral("motor run.ZRVO"));
+    rig.prompter.answer(mbYes);
+    rig.prompter.answerSave(target);
+    recorder->SaveRecordClick();
+    ASSERT_TRUE(QFileInfo::exists(target)) << qPrintable(rig.prompter.texts().join(u'|'));
+    EXPECT_EQ(rig.prompter.texts(), QStringList{QStringLiteral("Save recording?")});
+
+    TrendFileReader reader(rig.project.models, rig.project.signalTable, nullptr);
+    TrendHeader header;
+    ASSERT_TRUE(reader.ReadTrendHeader(target, header)) << qPrintable(reader.messages().join(u'|'));
+    TrendData data;
+    ASSERT_TRUE(reader.ReadTrendData(target, header, 1, 50000, data)) << qPrintable(reader.messages().join(u'|'));
+    EXPECT_EQ(data.lines, records);
+    ASSERT_EQ(data.values[0].size(), static_cast<std::size_t>(records));
+    EXPECT_TRUE(std::all_of(data.values[0].begin(), data.values[0].end(), [](double v) { return v == 96.0; }));
+    ASSERT_FALSE(data.values[1].empty());
+    EXPECT_GT(data.values[1].front(), 0.0);
+    EXPECT_TRUE(data.values[2].empty());
+
+    // The saved recording is not asked about again; closing while recording asks about the new one.
+    recorder->RecordingClick();
+    ASSERT_TRUE(recorder->recording().recording());
+    rig.prompter.answer(mbNo);
+    recorder->CloseBClick();
+    EXPECT_EQ(rig.prompter.texts().last(), QStringLiteral("Save recorder data?"));
+    EXPECT_EQ(rig.prompter.texts().size(), 2);
+    EXPECT_FALSE(recorder->recording().recording());
+    EXPECT_FALSE(recorder->isVisible());
+}
+
+// Long-term trending cut by trigger episodes: each time the ramp rises through the level a new
+// file of the series begins; every file reads back with values at or above the level only.
+TEST_F(TrendWindow, LongTermRecordingStartsAFileForEveryTriggerEpisode)
+{
+    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--motor"),
+                           QStringLiteral("running"), QStringLiteral("--signal"), QStringLiteral("2000=ramp:0:100:2")}))
+        << qPrintable(sim.error());
+    ASSERT_TRUE(rig.openTcp(sim.port(QStringLiteral("tcp"))));
+    open();
+    onlyPhaseA();
+    const QString series = rig.dir.filePath(QStringLiteral("series"));
+    QDir().mkpath(series);
+    rig.prompter.answerSave(QDir(series).filePath(QStringLiteral("night.run.ZRVO")));
+    recorder->btnLongTermFileClick();
+    EXPECT_EQ(recorder->longTermFileLabel()->text(), QDir(series).filePath(QStringLiteral("night.ZRVO")));
+    recorder->longTermBox()->setChecked(true);
+    recorder->longTermFrequency()->setCurrentIndex(kLongTermTriggered);
+    recorder->triggerChannel()->setCurrentIndex(1);
+    recorder->triggerLevel()->setText(QStringLiteral("50.00"));
+
+    recorder->RecordingClick();
+    ASSERT_TRUE(recorder->recording().recording()) << qPrintable(rig.prompter.texts().join(u'|'));
+    whileRunning(*recorder, 5200);
+    recorder->StartBClick();
+    EXPECT_FALSE(recorder->recording().recording());
+
+    const QStringList files = QDir(series).entryList({QStringLiteral("night.*.ZRVO")}, QDir::Files, QDir::Name);
+    EXPECT_GE(files.size(), 2) << qPrintable(files.join(u' '));
+    for (const QString& f : files) {
+        SCOPED_TRACE(qPrintable(f));
+        TrendFileReader reader(rig.project.models, rig.project.signalTable, nullptr);
+        TrendHeader header;
+        ASSERT_TRUE(reader.ReadTrendHeader(QDir(series).filePath(f), header)) << qPrintable(reader.messages().join(u'|'));
+        TrendData data;
+        ASSERT_TRUE(reader.ReadTrendData(QDir(series).filePath(f), header, 1, 50000, data));
+        ASSERT_FALSE(data.values[0].empty());
+        EXPECT_TRUE(std::all_of(data.values[0].begin(), data.values[0].end(), [](double v) { return v >= 50.0; }));
+    }
+    // Nothing to save afterwards: the series is on disk already.
+    recorder->SaveRecordClick();
+    EXPECT_EQ(rig.prompter.texts().last(), msg::LongTermFilesSaved);
+}
+
+TEST_F(TrendWindow, OfflineTheRecorderIsForPlaybackOnly)
+{
+    open();
+    EXPECT_TRUE(recorder->playbackOnly());
+    EXPECT_EQ(recorder->statusPanel1(), QStringLiteral("OFFLINE"));
+    EXPECT_FALSE(recorder->startButton()->isEnabled());
+    EXPECT_FALSE(recorder->recordOnButton()->isEnabled());
+    EXPECT_FALSE(recorder->triggerChannel()->isEnabled());
+    EXPECT_FALSE(recorder->sampleBox()->isEnabled());
+    selectSignal(1, deiPhaseACurrent);
+    recorder->RecordingClick();
+    recorder->StartBClick();
+    EXPECT_EQ(rig.prompter.texts(),
+              (QStringList{QStringLiteral("Option not active, playback mode only!"), trendmsg::Offline}));
+    EXPECT_FALSE(recorder->recording().recording());
+
+    // The demonstration runs offline and plots four generated signals.
+    recorder->DemoModeClick();
+    EXPECT_TRUE(recorder->demoRunning());
+    EXPECT_EQ(recorder->statusPanel2(), QStringLiteral(" STATUS: DEMO RUNNING"));
+    QTest::qWait(600);
+    recorder->StopBClick();
+    EXPECT_FALSE(recorder->demoRunning());
+    int demoSignals = 0;
+    for (int n = 1; n <= 4; ++n) {
+        if (recorder->signalSelector(n)->currentIndex() <= 0)
+            continue;
+        ++demoSignals;
+        EXPECT_GT(recorder->chartData().size(n - 1), 2) << n;
+    }
+    EXPECT_GT(demoSignals, 0);
+
+    // A colour is stored at once; the time base and knob when the window closes, and a new
+    // window shows them.
+    recorder->chooseColor = [](const QColor&) { return QColor(10, 20, 30); };
+    recorder->SigColorxMouseDown(2);
+    EXPECT_EQ(TReg(kTrendSettingsKeyPath, ini).ReadInteger(QStringLiteral("COLORS"), QStringLiteral("COLORSIG2"), 0),
+              30 * 65536 + 20 * 256 + 10);
+    recorder->timeBase()->setCurrentIndex(3);
+    recorder->knob()->setValue(80);
+    EXPECT_EQ(recorder->timeBaseLabel()->text(), QStringLiteral("0.80 min"));
+    recorder->FormClose();
+    TTrender again(rig.project, rig.link, rig.prompter, nullptr, ini, work);
+    again.FormShow();
+    EXPECT_EQ(again.timeBase()->currentText(), QStringLiteral("1 min"));
+    EXPECT_EQ(again.knob()->value(), 80);
+    EXPECT_EQ(again.chart()->channel(1).color, QColor(10, 20, 30));
+    EXPECT_EQ(again.chart()->channel(7).color, QColor(10, 20, 30));
+    EXPECT_EQ(recorder->chartData().size(4), 0);
+}
+
+TEST_F(TrendWindow, ScreenshotOfTheRecorderRunning)
+{
+    if (qEnvironmentVariable("ZRV_SCREENSHOT_DIR").isEmpty())
+        GTEST_SKIP() << "ZRV_SCREENSHOT_DIR not set";
+    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--motor"),
+                           QStringLiteral("cycle"), QStringLiteral("--speed"), QStringLiteral("6")}))
+        << qPrintable(sim.error());
+    ASSERT_TRUE(rig.openTcp(sim.port(QStringLiteral("tcp"))));
+    open();
+    selectSignal(1, deiPhaseACurrent);
+    selectSignal(2, deiAverageCurrent);
+    selectSignal(3, deiAverageVoltage);
+    selectSignal(4, deiMotorLoadPercentOfFla);
+    selectSignal(5, deiNone);
+    recorder->realValuesBox()->setChecked(false);
+    recorder->legendBox()->setChecked(true);
+    recorder->RecordingClick();
+    whileRunning(*recorder, 9000, [&] { saveShot(*recorder, QStringLiteral("trend_recorder.png")); });
+    recorder->StartBClick();
+}
+
+} // namespace
+} // namespace zrv
