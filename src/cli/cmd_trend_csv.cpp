@@ -35,7 +35,7 @@ int runTrendCsv(CliContext& c)
     {
         TrendFileReader reader(project.models, project.signalTable, &prompter);
         if (!reader.ReadTrendHeader(in, header)) {
-            c.err << "zrv-cli: " << ConsolePrompter::consoleText(msg::FileContainsNoData) << "\n";
+            c.err << "zrv-cli: " << ConsolePrompter::consoleText(trendmsg::FileContainsNoData) << "\n";
             return 1;
         }
     }
@@ -50,7 +50,7 @@ int runTrendCsv(CliContext& c)
     ExportRing ring(std::max(1, header.dataLines));
     if (!reader.ReadTrendHeader(in, header) || header.dataLines == 0 ||
         !reader.ReadTrendData(in, header, 1, header.dataLines, data, &ring)) {
-        c.err << "zrv-cli: " << ConsolePrompter::consoleText(msg::FileContainsNoData) << "\n";
+        c.err << "zrv-cli: " << ConsolePrompter::consoleText(trendmsg::FileContainsNoData) << "\n";
         return 1;
     }
     std::array<QString, kTrendChannels> titles;

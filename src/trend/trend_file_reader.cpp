@@ -278,11 +278,11 @@ bool TrendFileReader::readHeader(Source& source, TrendHeader& header)
                                        (next == Section::Signals || signalsSeen);
                 if (needsHeader && !headerMet) {
                     if (!common.flashSeen())
-                        show(static_cast<int>(MsgKind::Error), msg::FlashBeforeSection);
+                        show(static_cast<int>(MsgKind::Error), trendmsg::FlashBeforeSection);
                     if (!common.modelSeen())
-                        show(static_cast<int>(MsgKind::Error), msg::ZrvTypeBeforeSection);
+                        show(static_cast<int>(MsgKind::Error), trendmsg::ZrvTypeBeforeSection);
                     if (next == Section::Signals || !signalsSeen)
-                        show(static_cast<int>(MsgKind::Error), msg::SignalsBeforeData);
+                        show(static_cast<int>(MsgKind::Error), trendmsg::SignalsBeforeData);
                     return false;
                 }
                 continue;
@@ -314,11 +314,11 @@ bool TrendFileReader::readHeader(Source& source, TrendHeader& header)
         case Section::FlashNo: {
             const FileHeaderReader::LineResult r = common.takeLine(line, decode(raw));
             if (r == FileHeaderReader::ModelLineError) {
-                show(static_cast<int>(MsgKind::Error), msg::ZrvTypeLineError);
+                show(static_cast<int>(MsgKind::Error), trendmsg::ZrvTypeLineError);
                 return false;
             }
             if (r == FileHeaderReader::FlashLineError) {
-                show(static_cast<int>(MsgKind::Error), msg::FlashLineError);
+                show(static_cast<int>(MsgKind::Error), trendmsg::FlashLineError);
                 return false;
             }
             break;
@@ -377,7 +377,7 @@ bool TrendFileReader::readHeader(Source& source, TrendHeader& header)
                 break;
             std::vector<TrendSignalEntry> entries;
             if (!ParseTrendSignalLine(line, entries)) {
-                confirm(msg::SignalLineError + QString::number(lineNumber) + u'!');
+                confirm(trendmsg::SignalLineError + QString::number(lineNumber) + u'!');
                 return false;
             }
             for (const TrendSignalEntry& e : entries) {
@@ -407,11 +407,11 @@ bool TrendFileReader::readHeader(Source& source, TrendHeader& header)
 
     if (!(common.flashSeen() && common.modelSeen() && signalsSeen)) {
         if (!common.modelSeen())
-            show(static_cast<int>(MsgKind::Error), msg::ZrvTypeMissing);
+            show(static_cast<int>(MsgKind::Error), trendmsg::ZrvTypeMissing);
         else if (!common.flashSeen())
-            show(static_cast<int>(MsgKind::Error), msg::FirmwareMissing);
+            show(static_cast<int>(MsgKind::Error), trendmsg::FirmwareMissing);
         else
-            show(static_cast<int>(MsgKind::Error), msg::SignalsMissing);
+            show(static_cast<int>(MsgKind::Error), trendmsg::SignalsMissing);
         return false;
     }
     header.modelNumber = common.modelNumber();
@@ -432,9 +432,9 @@ bool TrendFileReader::readHeader(Source& source, TrendHeader& header)
         c.specialScaling = scaleFlags[k];
     }
     if (header.scaleActiveRead && anyScale && m_prompter) {
-        m_messages << msg::SpecialScalingQuestion;
+        m_messages << trendmsg::SpecialScalingQuestion;
         header.activateSpecialScaling =
-            m_prompter->message(MsgKind::Confirmation, msg::SpecialScalingQuestion, mbYes | mbNo) == mbYes;
+            m_prompter->message(MsgKind::Confirmation, trendmsg::SpecialScalingQuestion, mbYes | mbNo) == mbYes;
     }
     return true;
 }

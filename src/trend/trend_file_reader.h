@@ -19,7 +19,7 @@ class ModelTable;
 class Prompter;
 class SignalTable;
 
-namespace msg {
+namespace trendmsg {
 inline const QString ZrvTypeLineError = QStringLiteral("ZRV TYPE line Error, file transfer aborted!");
 inline const QString FlashLineError = QStringLiteral("FLASH NO. line Error, file transfer aborted!");
 inline const QString FlashBeforeSection =
@@ -34,7 +34,7 @@ inline const QString SignalLineError = QStringLiteral("Error Trend Recorder sign
 inline const QString SpecialScalingQuestion =
     QStringLiteral("This trend file contains special scaling, would you like to activate the special scaling?");
 inline const QString FileContainsNoData = QStringLiteral("File contains no data.");
-} // namespace msg
+} // namespace trendmsg
 
 struct TrendChannelInfo {
     int row = 0;          // signal row; 0 or the not-used row: no signal

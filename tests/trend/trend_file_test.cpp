@@ -252,7 +252,7 @@ TEST_F(TrendFileTest, OlderFormsAreRead)
     prompter.answer(mbYes); // "This trend file contains special scaling ..."
     TrendHeader h;
     ASSERT_TRUE(reader.ReadTrendHeader(path("old.ZRVO"), h)) << prompter.texts().join('|').toStdString();
-    EXPECT_EQ(prompter.texts(), QStringList{msg::SpecialScalingQuestion});
+    EXPECT_EQ(prompter.texts(), QStringList{trendmsg::SpecialScalingQuestion});
     EXPECT_TRUE(h.activateSpecialScaling);
     EXPECT_EQ(h.skippedLines, 0);
     EXPECT_TRUE(h.channels[2].specialScaling);
@@ -282,16 +282,16 @@ TEST_F(TrendFileTest, HeaderFaultsFailWithTheirMessages)
         QStringList messages;
     } cases[] = {
         {{"[STARTER TYPE]", model, "[TREND RECORDER SIGNALS ZRV]", "S1=PhsACur;", "[FLASH NO.]", flash},
-         {msg::FlashBeforeSection, msg::SignalsBeforeData}},
-        {{"[FLASH NO.]", flash, "[TREND RECORDER SIGNALS ZRV]", "S1=PhsACur;"}, {msg::ZrvTypeBeforeSection, msg::SignalsBeforeData}},
-        {{"[STARTER TYPE]", model, "[FLASH NO.]", flash, "[TREND RECORDER DATA]"}, {msg::SignalsBeforeData}},
-        {{"[STARTER TYPE]", "NO SUCH MODEL"}, {msg::ZrvTypeLineError}},
-        {{"[FLASH NO.]", "1234567"}, {msg::FlashLineError}},
-        {{"[FLASH NO.]", flash}, {msg::ZrvTypeMissing}},
-        {{"[STARTER TYPE]", model}, {msg::FirmwareMissing}},
-        {{"[STARTER TYPE]", model, "[FLASH NO.]", flash}, {msg::SignalsMissing}},
+         {trendmsg::FlashBeforeSection, trendmsg::SignalsBeforeData}},
+        {{"[FLASH NO.]", flash, "[TREND RECORDER SIGNALS ZRV]", "S1=PhsACur;"}, {trendmsg::ZrvTypeBeforeSection, trendmsg::SignalsBeforeData}},
+        {{"[STARTER TYPE]", model, "[FLASH NO.]", flash, "[TREND RECORDER DATA]"}, {trendmsg::SignalsBeforeData}},
+        {{"[STARTER TYPE]", "NO SUCH MODEL"}, {trendmsg::ZrvTypeLineError}},
+        {{"[FLASH NO.]", "1234567"}, {trendmsg::FlashLineError}},
+        {{"[FLASH NO.]", flash}, {trendmsg::ZrvTypeMissing}},
+        {{"[STARTER TYPE]", model}, {trendmsg::FirmwareMissing}},
+        {{"[STARTER TYPE]", model, "[FLASH NO.]", flash}, {trendmsg::SignalsMissing}},
         {{"[STARTER TYPE]", model, "[FLASH NO.]", flash, "[TREND RECORDER SIGNALS ZRV]", "S9=PhsACur;"},
-         {msg::SignalLineError + "6!"}},
+         {trendmsg::SignalLineError + "6!"}},
     };
     for (const auto& c : cases) {
         ScriptedPrompter p;
