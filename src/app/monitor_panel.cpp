@@ -5,11 +5,13 @@
 #include "monitor_dialogs.h"
 #include "project_information_window.h"
 #include "report_output.h"
+#include "report_export_page.h"
 #include "report_print.h"
 #include "serial_setup.h"
 #include "signal_table.h"
 #include "strip_chart.h"
 #include "ui_helpers.h"
+#include "window_menus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -103,21 +105,23 @@ TMoni::TMoni(Project& project, TSerialSetup& link, Prompter& prompter, QWidget* 
     file->addAction(QStringLiteral("Print..."), this, &TMoni::print1Click);
     file->addSeparator();
     file->addAction(QStringLiteral("E&xit"), this, &TMoni::ExitButtonClick);
-    QMenu* network = menus->addMenu(QStringLiteral("&Network"));
-    m_scanMenu = network->addAction(QStringLiteral("&Scan Network"), this, [this] {
-        if (scanNetwork)
-            scanNetwork();
-        fillNodeSelectors();
-    });
-    m_treeMenu = network->addAction(QStringLiteral("Network &Tree"), this, [this] {
-        if (showNetworkTree)
-            showNetworkTree();
-    });
-    QMenu* help = menus->addMenu(QStringLiteral("&Help"));
-    help->addAction(QStringLiteral("Help"), this, [this] {
-        if (showHelp)
-            showHelp(QStringLiteral("Monitor_Panel"));
-    });
+    const NetworkMenuActions netActions = addNetworkAndHelpMenus(
+        menus, this,
+        [this] {
+            if (scanNetwork)
+                scanNetwork();
+            fillNodeSelectors();
+        },
+        [this] {
+            if (showNetworkTree)
+                showNetworkTree();
+        },
+        [this] {
+            if (showHelp)
+                showHelp(QStringLiteral("Monitor_Panel"));
+        });
+    m_scanMenu = netActions.scan;
+    m_treeMenu = netActions.tree;
     root->setMenuBar(menus);
 
     // The tool panel.
@@ -298,69 +302,32 @@ QWidget* TMoni::buildMeter(int n)
 
 QWidget* TMoni::buildReportPage()
 {
-    auto* page = new QWidget(m_pages);
-    auto* v = new QVBoxLayout(page);
-    auto* reportRow = new QHBoxLayout;
-    auto* preview = hintedButton(QStringLiteral("&Preview"), QStringLiteral("Monitor Report"), page, 100);
-    preview->setObjectName(QStringLiteral("Preview"));
-    preview->setIcon(QIcon(QStringLiteral(":/icons/report.svg")));
-    auto* print = hintedButton(QStringLiteral("&Print"), QStringLiteral("Print"), page, 100);
-    print->setObjectName(QStringLiteral("Print"));
-    print->setIcon(QIcon(QStringLiteral(":/icons/print.svg")));
-    auto* info = hintedButton(QStringLiteral("Report &Info"), QStringLiteral("Information printed on the report"), page, 100);
-    info->setObjectName(QStringLiteral("ReportInfo"));
-    connect(preview, &QPushButton::clicked, this, &TMoni::PreviewClick);
-    connect(print, &QPushButton::clicked, this, &TMoni::print1Click);
-    connect(info, &QPushButton::clicked, this, &TMoni::ReportInfoClick);
-    reportRow->addWidget(preview);
-    reportRow->addWidget(print);
-    reportRow->addWidget(info);
-    reportRow->addStretch(1);
-    v->addLayout(reportRow);
-
-    auto* exportRow = new QHBoxLayout;
-    exportRow->addWidget(new QLabel(QStringLiteral("Export:"), page));
-    for (const report::ReportFormatInfo& f : report::reportFormats()) {
-        if (f.button.isEmpty())
-            continue;
-        auto* b = hintedButton(f.button, QStringLiteral("Export the monitor report as ") + f.filter, page, 56);
-        b->setObjectName(f.button);
-        const report::ReportFormat format = f.format;
-        connect(b, &QPushButton::clicked, this, [this, format] { exportClick(format); });
-        exportRow->addWidget(b);
-    }
-    exportRow->addStretch(1);
-    v->addLayout(exportRow);
-
-    auto* mail = new QGroupBox(QStringLiteral("E-Mail"), page);
-    auto* mh = new QHBoxLayout(mail);
-    auto* form = new QFormLayout;
-    m_to = new QLineEdit(mail);
-    m_to->setObjectName(QStringLiteral("EmailFormAddr"));
-    m_subject = new QLineEdit(mail);
-    m_subject->setObjectName(QStringLiteral("EmailSubject"));
-    m_body = new QPlainTextEdit(mail);
-    m_body->setObjectName(QStringLiteral("EmailBody"));
-    m_body->setTabChangesFocus(true);
-    form->addRow(QStringLiteral("To:"), m_to);
-    form->addRow(QStringLiteral("Subject:"), m_subject);
-    form->addRow(QStringLiteral("Message:"), m_body);
-    mh->addLayout(form, 3);
-    auto* side = new QVBoxLayout;
-    m_createMail = hintedButton(QStringLiteral("Create &E-Mail"), QStringLiteral("Email the monitor report"), mail, 130);
-    m_createMail->setObjectName(QStringLiteral("CreateMail"));
-    m_createMail->setIcon(QIcon(QStringLiteral(":/icons/email.svg")));
-    connect(m_createMail, &QPushButton::clicked, this, &TMoni::CreateMailClick);
-    auto* statusRow = new QHBoxLayout;
-    statusRow->addWidget(new QLabel(QStringLiteral("Status:"), mail));
-    m_mailStatus = new QLabel(kMonMailIdleText, mail);
-    m_mailStatus->setObjectName(QStringLiteral("MAILSTAT"));
-    statusRow->addWidget(m_mailStatus, 1);
-    side->addWidget(m_createMail);
-    side->addLayout(statusRow);
-    side->addStretch(1);
-    mh->addLayout(side, 1);
-    v->addWidget(mail, 1);
+    ReportExportPageSetup setup;
+    setup.reportButtons = {
+        {QStringLiteral("&Preview"), QStringLiteral("Monitor Report"), QStringLiteral("Preview"),
+         QStringLiteral(":/icons/report.svg"), [this] { PreviewClick(); }},
+        {QStringLiteral("&Print"), QStringLiteral("Print"), QStringLiteral("Print"), QStringLiteral(":/icons/print.svg"),
+         [this] { print1Click(); }},
+        {QStringLiteral("Report &Info"), QStringLiteral("Information printed on the report"), QStringLiteral("ReportInfo"),
+         QString(), [this] { ReportInfoClick(); }},
+    };
+    setup.exportHintPrefix = QStringLiteral("Export the monitor report as ");
+    setup.onExport = [this](report::ReportFormat format) { exportClick(format); };
+    setup.mail.toName = QStringLiteral("EmailFormAddr");
+    setup.mail.subjectName = QStringLiteral("EmailSubject");
+    setup.mail.bodyName = QStringLiteral("EmailBody");
+    setup.mail.createHint = QStringLiteral("Email the monitor report");
+    setup.mail.createName = QStringLiteral("CreateMail");
+    setup.mail.statusName = QStringLiteral("MAILSTAT");
+    setup.mail.idleText = kMonMailIdleText;
+    setup.mail.onCreate = [this] { CreateMailClick(); };
+    MailFormWidgets mail;
+    QWidget* page = buildReportExportPage(m_pages, this, setup, mail);
+    m_to = mail.to;
+    m_subject = mail.subject;
+    m_body = mail.body;
+    m_createMail = mail.create;
+    m_mailStatus = mail.status;
     return page;
 }
 

@@ -4,6 +4,7 @@
 #include "overview_model.h"
 #include "parameter_report.h"
 #include "report_output.h"
+#include "report_export_page.h"
 #include "report_print.h"
 #include "ui_helpers.h"
 
@@ -70,50 +71,31 @@ ReportPanel::ReportPanel(Project& project, Prompter& prompter, ParameterOverview
     // "Export": one button per format of the table.
     auto* exportPage = new QWidget(m_tabs);
     auto* eh = new QHBoxLayout(exportPage);
-    for (const report::ReportFormatInfo& f : report::reportFormats()) {
-        if (f.button.isEmpty())
-            continue;
-        auto* b = hintedButton(f.button, QStringLiteral("Export the parameter overview as ") + f.filter, exportPage, 56);
-        b->setObjectName(f.button + QStringLiteral("Button"));
-        const report::ReportFormat format = f.format;
-        connect(b, &QPushButton::clicked, this, [this, format] { exportClick(format); });
-        eh->addWidget(b);
-        m_exportButtons.emplace_back(format, b);
-    }
+    m_exportButtons = addExportButtons(eh, exportPage, this, QStringLiteral("Export the parameter overview as "),
+                                       QStringLiteral("Button"), [this](report::ReportFormat format) { exportClick(format); });
     eh->addWidget(note(QStringLiteral("Select export format to export parameter overview."), exportPage), 1);
     m_tabs->addTab(exportPage, QStringLiteral("Export"));
 
     // "E-Mail": the message and its status.
     auto* mailPage = new QWidget(m_tabs);
-    auto* mh = new QHBoxLayout(mailPage);
-    auto* form = new QFormLayout;
-    m_to = new QLineEdit(mailPage);
-    m_to->setObjectName(QStringLiteral("EmailFormAddr"));
-    m_subject = new QLineEdit(mailPage);
-    m_subject->setObjectName(QStringLiteral("EmailSubject"));
-    m_body = new QPlainTextEdit(mailPage);
-    m_body->setObjectName(QStringLiteral("EmailBody"));
-    m_body->setTabChangesFocus(true);
-    form->addRow(QStringLiteral("To:"), m_to);
-    form->addRow(QStringLiteral("Subject:"), m_subject);
-    form->addRow(QStringLiteral("Message:"), m_body);
-    mh->addLayout(form, 3);
-    auto* side = new QVBoxLayout;
-    m_createMail = hintedButton(QStringLiteral("Create &E-Mail"), QStringLiteral("Email active parameter overview"), mailPage, 130);
-    m_createMail->setObjectName(QStringLiteral("CreateMail"));
-    m_createMail->setIcon(QIcon(QStringLiteral(":/icons/email.svg")));
-    connect(m_createMail, &QPushButton::clicked, this, &ReportPanel::CreateMailClick);
-    auto* statusRow = new QHBoxLayout;
-    statusRow->addWidget(new QLabel(QStringLiteral("Status:"), mailPage));
-    m_status = new QLabel(kPrmMailIdleText, mailPage);
-    m_status->setObjectName(QStringLiteral("MailStatus"));
-    statusRow->addWidget(m_status, 1);
-    side->addWidget(m_createMail);
-    side->addLayout(statusRow);
-    side->addWidget(note(QStringLiteral("Click on create e-mail to send parameter overview as a PDF attachment to recipient."),
-                         mailPage));
-    side->addStretch(1);
-    mh->addLayout(side, 2);
+    MailFormSetup mailSetup;
+    mailSetup.toName = QStringLiteral("EmailFormAddr");
+    mailSetup.subjectName = QStringLiteral("EmailSubject");
+    mailSetup.bodyName = QStringLiteral("EmailBody");
+    mailSetup.createHint = QStringLiteral("Email active parameter overview");
+    mailSetup.createName = QStringLiteral("CreateMail");
+    mailSetup.statusName = QStringLiteral("MailStatus");
+    mailSetup.idleText = kPrmMailIdleText;
+    mailSetup.belowStatus = note(
+        QStringLiteral("Click on create e-mail to send parameter overview as a PDF attachment to recipient."), mailPage);
+    mailSetup.sideStretch = 2;
+    mailSetup.onCreate = [this] { CreateMailClick(); };
+    const MailFormWidgets mail = buildMailForm(mailPage, this, mailSetup);
+    m_to = mail.to;
+    m_subject = mail.subject;
+    m_body = mail.body;
+    m_createMail = mail.create;
+    m_status = mail.status;
     m_tabs->addTab(mailPage, QStringLiteral("E-Mail"));
 
     connect(m_tabs, &QTabWidget::currentChanged, this, &ReportPanel::fitHeight);

@@ -5,6 +5,7 @@
 #include "busy_counter.h"
 #include "led_lamp.h"
 #include "report_export.h"
+#include "report_export_page.h"
 #include "report_print.h"
 #include "ui_helpers.h"
 #include "live_reading.h"
@@ -525,61 +526,29 @@ void TStatFault::refreshStatusBar()
 
 QWidget* TStatFault::buildExportPage()
 {
-    auto* page = new QWidget;
-    auto* v = new QVBoxLayout(page);
-    auto* reportRow = new QHBoxLayout;
-    auto* preview = hintedButton(QStringLiteral("Status Report Preview"), QStringLiteral("Status Report"), page, 100);
-    auto* print = hintedButton(QStringLiteral("Print Report"), QStringLiteral("Print"), page, 100);
-    connect(preview, &QPushButton::clicked, this, [this] { PreviewClick(); });
-    connect(print, &QPushButton::clicked, this, [this] { PrintReportClick(); });
-    reportRow->addWidget(preview);
-    reportRow->addWidget(print);
-    reportRow->addStretch(1);
-    v->addLayout(reportRow);
-
-    auto* exportRow = new QHBoxLayout;
-    exportRow->addWidget(new QLabel(QStringLiteral("Export:"), page));
-    for (const report::ReportFormatInfo& f : report::reportFormats()) {
-        if (f.button.isEmpty())
-            continue;
-        auto* b = hintedButton(f.button, QStringLiteral("Export the status report as ") + f.filter, page, 56);
-        b->setObjectName(f.button);
-        const report::ReportFormat format = f.format;
-        connect(b, &QPushButton::clicked, this, [this, format] { exportClick(format); });
-        exportRow->addWidget(b);
-    }
-    exportRow->addStretch(1);
-    v->addLayout(exportRow);
-
-    auto* mail = new QGroupBox(QStringLiteral("E-Mail"), page);
-    auto* mh = new QHBoxLayout(mail);
-    auto* form = new QFormLayout;
-    m_addr = new QLineEdit(mail);
-    m_addr->setObjectName(QStringLiteral("Addr"));
-    m_subject = new QLineEdit(mail);
-    m_subject->setObjectName(QStringLiteral("SUBJECT"));
-    m_mailMemo = new QPlainTextEdit(mail);
-    m_mailMemo->setObjectName(QStringLiteral("Memo1"));
-    m_mailMemo->setTabChangesFocus(true);
-    form->addRow(QStringLiteral("To:"), m_addr);
-    form->addRow(QStringLiteral("Subject:"), m_subject);
-    form->addRow(QStringLiteral("Message:"), m_mailMemo);
-    mh->addLayout(form, 3);
-    auto* side = new QVBoxLayout;
-    m_createMail = hintedButton(QStringLiteral("Create &E-Mail"), kStatusMailHint, mail, 130);
-    connect(m_createMail, &QPushButton::clicked, this, [this] { CreateMailClick(); });
-    auto* hint = new QLabel(kStatusMailHint, mail);
-    hint->setWordWrap(true);
-    auto* statusRow = new QHBoxLayout;
-    statusRow->addWidget(new QLabel(QStringLiteral("Status:"), mail));
-    m_mailStatus = new QLabel(kStatusMailIdleText, mail);
-    statusRow->addWidget(m_mailStatus, 1);
-    side->addWidget(m_createMail);
-    side->addWidget(hint);
-    side->addLayout(statusRow);
-    side->addStretch(1);
-    mh->addLayout(side, 1);
-    v->addWidget(mail, 1);
+    ReportExportPageSetup setup;
+    setup.reportButtons = {
+        {QStringLiteral("Status Report Preview"), QStringLiteral("Status Report"), QString(), QString(),
+         [this] { PreviewClick(); }},
+        {QStringLiteral("Print Report"), QStringLiteral("Print"), QString(), QString(), [this] { PrintReportClick(); }},
+    };
+    setup.exportHintPrefix = QStringLiteral("Export the status report as ");
+    setup.onExport = [this](report::ReportFormat format) { exportClick(format); };
+    setup.mail.toName = QStringLiteral("Addr");
+    setup.mail.subjectName = QStringLiteral("SUBJECT");
+    setup.mail.bodyName = QStringLiteral("Memo1");
+    setup.mail.createHint = kStatusMailHint;
+    setup.mail.createIcon = false;
+    setup.mail.hintAboveStatus = kStatusMailHint;
+    setup.mail.idleText = kStatusMailIdleText;
+    setup.mail.onCreate = [this] { CreateMailClick(); };
+    MailFormWidgets mail;
+    QWidget* page = buildReportExportPage(nullptr, this, setup, mail);
+    m_addr = mail.to;
+    m_subject = mail.subject;
+    m_mailMemo = mail.body;
+    m_createMail = mail.create;
+    m_mailStatus = mail.status;
     return page;
 }
 

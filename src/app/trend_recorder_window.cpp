@@ -7,6 +7,7 @@
 #include "signal_table.h"
 #include "strip_chart.h"
 #include "ui_helpers.h"
+#include "window_menus.h"
 #include "work_folder.h"
 
 #include <QAction>
@@ -113,21 +114,23 @@ TTrender::TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWi
     file->addAction(QStringLiteral("Signal Colors"), this, &TTrender::SetSignalColorsClick);
     file->addSeparator();
     file->addAction(QStringLiteral("E&xit"), this, &TTrender::CloseBClick);
-    QMenu* network = menus->addMenu(QStringLiteral("&Network"));
-    m_scanMenu = network->addAction(QStringLiteral("&Scan Network"), this, [this] {
-        if (scanNetwork)
-            scanNetwork();
-        fillNodeSelectors();
-    });
-    m_treeMenu = network->addAction(QStringLiteral("Network &Tree"), this, [this] {
-        if (showNetworkTree)
-            showNetworkTree();
-    });
-    QMenu* help = menus->addMenu(QStringLiteral("&Help"));
-    help->addAction(QStringLiteral("Help"), this, [this] {
-        if (showHelp)
-            showHelp(QStringLiteral("Trend_Recorder"));
-    });
+    const NetworkMenuActions netActions = addNetworkAndHelpMenus(
+        menus, this,
+        [this] {
+            if (scanNetwork)
+                scanNetwork();
+            fillNodeSelectors();
+        },
+        [this] {
+            if (showNetworkTree)
+                showNetworkTree();
+        },
+        [this] {
+            if (showHelp)
+                showHelp(QStringLiteral("Trend_Recorder"));
+        });
+    m_scanMenu = netActions.scan;
+    m_treeMenu = netActions.tree;
     root->setMenuBar(menus);
 
     // Tool panel.
