@@ -57,6 +57,20 @@ private:
     std::uint8_t m_node;
 };
 
+// No scan-results window for each node of a run: the run's own table says what was found.
+class ScanResultsOff {
+public:
+    explicit ScanResultsOff(Project& project) : m_project(project), m_was(project.flags.ShowScanResults)
+    {
+        m_project.flags.ShowScanResults = false;
+    }
+    ~ScanResultsOff() { m_project.flags.ShowScanResults = m_was; }
+
+private:
+    Project& m_project;
+    bool m_was;
+};
+
 QString sha256Of(const QString& path)
 {
     QFile f(path);
@@ -110,6 +124,7 @@ NodeBackupResult NetworkFleet::BackupNode(int node, const QString& folder, const
     out.node = node;
     m_lastCommError.clear();
     RecordingErrorHandler recorder(m_s.link.link(), m_lastCommError);
+    const ScanResultsOff quietScan(m_s.project);
     NodeScope scope(m_s, node);
     if (!m_s.selection.scandriveprocedure(1)) {
         out.result = failureText(QStringLiteral("not identified"));
@@ -157,6 +172,7 @@ NetworkFleet::NodeAudit NetworkFleet::AuditNode(int node, const QString& referen
     out.reference = reference;
     m_lastCommError.clear();
     RecordingErrorHandler recorder(m_s.link.link(), m_lastCommError);
+    const ScanResultsOff quietScan(m_s.project);
     NodeScope scope(m_s, node);
     Project& project = m_s.project;
 

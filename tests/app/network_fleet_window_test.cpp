@@ -11,11 +11,17 @@
 #include "program_settings.h"
 #include "scan_windows.h"
 #include "scripted_prompter.h"
+#include "settings_store.h"
 #include "shell_wiring.h"
+#include "window_test_support.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -24,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 #include <functional>
 
 using namespace zrv;
@@ -139,5 +146,166 @@ TEST(NetworkFleetWindows, AuditShownAsTableAndReport)
     if (!folder.isEmpty())
         w.grab().save(QDir(folder).filePath(QStringLiteral("network_audit.png")));
 }
+
+// The CSV manifest as node -> "firmware,file name without its date,sha256,result".
+std::map<QString, QString> manifestRows(const QString& folder)
+{
+    std::map<QString, QString> out;
+    const QStringList found = QDir(folder).entryList({QStringLiteral("manifest-*.csv")}, QDir::Files);
+    if (found.size() != 1)
+        return out;
+    QFile f(QDir(folder).absoluteFilePath(found[0]));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+    for (int i = 1; i < lines.size(); ++i) {
+        QStringList c = lines[i].split(u',');
+        if (c.size() < 5)
+            continue;
+        c[2] = QFileInfo(c[2]).fileName().left(9); // "node-005-": the date is the run's own
+        out[c[0]] = c.mid(1).join(u',');
+    }
+    return out;
+}
+
+QByteArray fileOf(const QString& folder, int node)
+{
+    const QStringList found =
+        QDir(folder).entryList({QStringLiteral("node-%1-*.ZRVB").arg(node, 3, 10, QLatin1Char('0'))}, QDir::Files);
+    if (found.size() != 1)
+        return {};
+    QFile f(QDir(folder).absoluteFilePath(found[0]));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// "Back up all nodes..." of the network tree window in the main window, against the same
+// network zrv-cli backs up: the same files and manifest, and a node that stops answering in the
+// middle of its read is recorded as failed without a message for it while the others are saved.
+class NetworkFleetBackup : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NetworkFleetBackup, SameFilesAsTheCliAndFailedNodeRecorded)
+{
+    const bool faulty = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString settings = dir.filePath(QStringLiteral("zrv.ini"));
+    const QByteArray savedEnv = qgetenv("ZRV_SETTINGS_FILE");
+    const bool hadEnv = qEnvironmentVariableIsSet("ZRV_SETTINGS_FILE");
+    qputenv("ZRV_SETTINGS_FILE", settings.toLocal8Bit());
+    TReg(kSetupKeyPath, settings).WriteBoolean(kProgramSettingsSection, QStringLiteral("L8"), false);
+
+    QStringList simArgs{QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--nodes"),
+                        QStringLiteral("2,5,7,12"), QStringLiteral("--firmware"), QStringLiteral("5=686")};
+    if (faulty)
+        simArgs << QStringLiteral("--fault") << QStringLiteral("noanswer@node=5,reg=1000-1957");
+    Sim sim;
+    ASSERT_TRUE(sim.start(simArgs)) << qPrintable(sim.error());
+    const quint16 port = sim.port(QStringLiteral("tcp"));
+    const QString cliFolder = dir.filePath(QStringLiteral("cli"));
+    const CliResult r = runCli({QStringLiteral("backup"), QStringLiteral("--all"), QStringLiteral("--quick"), QStringLiteral("--out"),
+                                cliFolder, QStringLiteral("--link"), QStringLiteral("tcp://127.0.0.1:%1").arg(port)},
+                               settings);
+    ASSERT_EQ(r.exitCode, faulty ? 1 : 0) << qPrintable(r.err);
+
+    Project project;
+    project.state.ProgramFolder = dir.path();
+    ScriptedPrompter prompter;
+    {
+        TMainForm window(project, prompter, nullptr, dir.filePath(QStringLiteral("recent.ini")));
+        ShellWiring::install(window, settings);
+        LinkWiring* wiring = LinkWiring::install(window, settings);
+        const QString folder = dir.filePath(QStringLiteral("desk"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QStringList captions;
+        NetworkFleetWiring::install(window, [&](const QString& caption) {
+            captions << caption;
+            return folder;
+        });
+        wiring->heartbeatTimer().stop();
+        project.windowsReady = true;
+        ASSERT_TRUE(zrv::test::showAndWaitForFirstShow(window));
+        ASSERT_TRUE(wiring->link().OpenDirect(fastTcp(port), 14, false));
+        wiring->showNetworkToolbar(true);
+        // As the scan leaves it.
+        for (int n : {2, 5, 7, 12})
+            wiring->link().NetworkNodes().node(n)->NODE_ID = true;
+        wiring->link().setNetworkScanned(true);
+
+        // The fleet window turns modal once the run is over; anything else modal is a fault.
+        QStringList rows, results, others;
+        QString status;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            // The fleet window is shown while the run goes, so its wait for "&Close" need not
+            // make it the modal one.
+            QWidget* modal = QApplication::activeModalWidget();
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (qobject_cast<NetworkFleetWindow*>(top) && top->isVisible())
+                    modal = top;
+            if (!modal)
+                return;
+            if (auto* w = qobject_cast<NetworkFleetWindow*>(modal)) {
+                if (!w->closeButton()->isEnabled())
+                    return;
+                rows = column(w->table(), 0);
+                results = column(w->table(), 3);
+                status = w->statusLabel()->text();
+                w->closeButton()->click();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                others << box->text();
+                box->reject();
+            } else if (auto* d = qobject_cast<QDialog*>(modal); d && !d->inherits("zrv::TStatusWinWindow")) {
+                // The transfer's own progress window comes and goes; any other window (the scan
+                // results of each node) is a fault: closed so that the run goes on and is told.
+                others << d->windowTitle();
+                d->reject();
+            }
+        });
+        answer.start(20);
+        wiring->treeWindow()->backUpAllButton()->click();
+        answer.stop();
+
+        EXPECT_EQ(captions, QStringList({QStringLiteral("Back up all nodes into")}));
+        EXPECT_TRUE(others.isEmpty()) << qPrintable(others.join(u'|'));
+        // No message for the failed node: its failure is in the table and the manifest.
+        EXPECT_TRUE(prompter.texts().isEmpty()) << qPrintable(prompter.texts().join(u'|'));
+        EXPECT_EQ(rows, QStringList({"002", "005", "007", "012"}));
+        ASSERT_EQ(results.size(), 4);
+        EXPECT_EQ(results[0], "saved");
+        EXPECT_EQ(results[2], "saved");
+        EXPECT_EQ(results[3], "saved");
+        if (faulty) {
+            EXPECT_TRUE(results[1].startsWith(QStringLiteral("read failed"))) << qPrintable(results[1]);
+            EXPECT_TRUE(status.startsWith(QStringLiteral("3 of 4 nodes saved."))) << qPrintable(status);
+        } else {
+            EXPECT_EQ(results[1], "saved");
+            EXPECT_TRUE(status.startsWith(QStringLiteral("4 of 4 nodes saved."))) << qPrintable(status);
+        }
+
+        for (int n : {2, 5, 7, 12}) {
+            const QByteArray cli = fileOf(cliFolder, n), desk = fileOf(folder, n);
+            if (faulty && n == 5) {
+                EXPECT_TRUE(desk.isEmpty());
+                continue;
+            }
+            EXPECT_FALSE(desk.isEmpty()) << n;
+            EXPECT_EQ(desk, cli) << n;
+        }
+        const auto cliManifest = manifestRows(cliFolder), deskManifest = manifestRows(folder);
+        EXPECT_EQ(deskManifest.size(), 4u);
+        EXPECT_EQ(deskManifest, cliManifest);
+        // The link stays up for what the user does next.
+        EXPECT_TRUE(wiring->link().Online());
+        wiring->link().Close_Communications();
+    }
+    if (hadEnv)
+        qputenv("ZRV_SETTINGS_FILE", savedEnv);
+    else
+        qunsetenv("ZRV_SETTINGS_FILE");
+    EXPECT_EQ(BusyCounter::value(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Network, NetworkFleetBackup, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Node5Fails" : "AllAnswer"; });
 
 } // namespace
