@@ -1,4 +1,5 @@
 #include "meter_widgets.h"
+#include "scale_ticks.h"
 
 #include <QLinearGradient>
 #include <QLocale>
@@ -15,28 +16,6 @@ namespace zrv {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Round tick step near raw: 1, 2, 2.5 or 5 times a power of ten.
-double niceStep(double raw)
-{
-    if (!(raw > 0) || !std::isfinite(raw))
-        return 1;
-    const double mag = std::pow(10.0, std::floor(std::log10(raw)));
-    const double r = raw / mag;
-    const double f = r <= 1 ? 1 : r <= 2 ? 2 : r <= 2.5 ? 2.5 : r <= 5 ? 5 : 10;
-    return f * mag;
-}
-
-// Decimals a tick label needs for a step (2.5 needs one, 0.25 two).
-int stepDecimals(double step)
-{
-    for (int d = 0; d < 6; ++d) {
-        const double scaled = step * std::pow(10.0, d);
-        if (std::abs(scaled - std::round(scaled)) < 1e-6 * std::max(1.0, scaled))
-            return d;
-    }
-    return 6;
-}
 
 QColor mix(const QColor& a, const QColor& b, double t)
 {

@@ -1,4 +1,5 @@
 #include "strip_chart.h"
+#include "scale_ticks.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -15,26 +16,6 @@ namespace zrv {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-double niceStep(double raw)
-{
-    if (!(raw > 0) || !std::isfinite(raw))
-        return 1;
-    const double mag = std::pow(10.0, std::floor(std::log10(raw)));
-    const double r = raw / mag;
-    const double f = r <= 1 ? 1 : r <= 2 ? 2 : r <= 2.5 ? 2.5 : r <= 5 ? 5 : 10;
-    return f * mag;
-}
-
-int stepDecimals(double step)
-{
-    for (int d = 0; d < 6; ++d) {
-        const double scaled = step * std::pow(10.0, d);
-        if (std::abs(scaled - std::round(scaled)) < 1e-6 * std::max(1.0, scaled))
-            return d;
-    }
-    return 6;
-}
 
 // Steps of the time axis in seconds: round clock intervals.
 constexpr double kTimeSteps[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 20, 30,
