@@ -197,6 +197,7 @@ TTrender::TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWi
     top->addWidget(m_chart, 1);
     top->addWidget(buildSidePanel());
     pv->addLayout(top, 1);
+    pv->addWidget(buildPlaybackBar());
     auto* channels = new QGroupBox(QStringLiteral("Signals"), page);
     auto* cg = new QVBoxLayout(channels);
     cg->setSpacing(2);
@@ -603,6 +604,7 @@ void TTrender::FormShow()
         applySettings();
         applySetupPage();
         setWindowTitle(QStringLiteral("Trend Recorder Quellarin ZRV Series Terva Software"));
+        leavePlayback();
         Osc1_ClearData();
         m_playbackOnly = !m_link.Online();
         m_recording->noteExistingRecording();
@@ -652,6 +654,8 @@ void TTrender::FormActivate()
         SignalChange(n);
     setupChannels();
     updateControls();
+    if (!m_strFileToLoad.isEmpty())
+        m_lastLoadOk = LoadTrendFile(std::exchange(m_strFileToLoad, QString()), false);
 }
 
 void TTrender::readSettings() { m_settings = ReadTrendSettings(settings()); }
@@ -1065,6 +1069,7 @@ void TTrender::updateControls()
     m_demo->setEnabled(!m_loop.running() && m_playbackOnly);
     m_csv->setEnabled(!run);
     m_samples->setText(QStringLiteral("Samples: %1").arg(m_recording->writer().recordCount()));
+    updatePlaybackControls();
 }
 
 void TTrender::StartBClick()
@@ -1110,6 +1115,7 @@ void TTrender::StartBClick()
         return;
     }
 
+    leavePlayback();
     Osc1_ClearData();
     m_ring.clear();
     const double span = static_cast<double>(TimeSpanMs(m_settings.timeBase, m_settings.knob)) / 1000.0;
@@ -1263,6 +1269,7 @@ void TTrender::DemoModeClick()
         StopBClick();
         return;
     }
+    leavePlayback();
     Osc1_ClearData();
     ResetRatingBasis(m_project, 1);
     const double span = static_cast<double>(TimeSpanMs(m_settings.timeBase, m_settings.knob)) / 1000.0;
@@ -1294,6 +1301,8 @@ void TTrender::demoTick()
 
 void TTrender::tick()
 {
+    if (m_autoPlayback)
+        playbackTick();
     const QDateTime now = QDateTime::currentDateTime();
     m_timeDisplay->setText(now.time().toString(m_settings.ampm ? QStringLiteral("hh:mm:ss ap") : QStringLiteral("hh:mm:ss")));
     m_dateDisplay->setText(now.date().toString(QStringLiteral("MM/dd/yyyy")));
