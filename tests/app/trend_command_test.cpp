@@ -140,6 +140,9 @@ TEST(TrendCommand, TrendFilesFromTheMainWindowPlayBack)
     EXPECT_TRUE(m.title.contains(QStringLiteral(" : pump.ZRVO : "))) << qPrintable(m.title);
     EXPECT_TRUE(m.recent(good));
     EXPECT_TRUE(m.trend->recorder().fileToLoad().isEmpty());
+    // The recent-documents list opens it the same way.
+    m.whileRecorderOpen([&] { EXPECT_TRUE(m.window.hooks().openParameterFile(good)); });
+    EXPECT_EQ(m.lines, 30);
 
     // A file of a firmware this program does not know.
     const QString unknown = m.trendFile(QStringLiteral("unknown.ZRVO"), 9999, 30);
