@@ -136,13 +136,11 @@ QWidget* TTrender::buildPlaybackBar()
     m_playOpen->setMinimumHeight(30);
     m_fastReverse = playButton(QStringLiteral("\u25C0\u25C0"), QStringLiteral("FastReverse1"), QStringLiteral("Fast reverse"), bar);
     m_reverse = playButton(QStringLiteral("\u25C0"), QStringLiteral("Reverse1"), QStringLiteral("Reverse"), bar);
-    m_automatic = playButton(QStringLiteral("\u25B6\u25B6"), QStringLiteral("AutomaticPlayback1"),
-                             QStringLiteral("Automatic Playback"), bar);
+    m_automatic = playButton(QStringLiteral("Auto"), QStringLiteral("AutomaticPlayback1"), QStringLiteral("Automatic Playback"), bar);
     m_automatic->setCheckable(true);
-    m_automatic->setFixedWidth(46);
+    m_automatic->setFixedWidth(56);
     m_forward = playButton(QStringLiteral("\u25B6"), QStringLiteral("Forward1"), QStringLiteral("Forward"), bar);
-    m_fastForward = playButton(QStringLiteral("\u25B6\u25B6|"), QStringLiteral("FastForward1"), QStringLiteral("Fast forward"), bar);
-    m_fastForward->setFixedWidth(46);
+    m_fastForward = playButton(QStringLiteral("\u25B6\u25B6"), QStringLiteral("FastForward1"), QStringLiteral("Fast forward"), bar);
     m_home = playButton(QStringLiteral("|\u25C0"), QStringLiteral("HOMEStartPoint1"), QStringLiteral("Rewind to starting point"), bar);
     m_playBar = new QSlider(Qt::Horizontal, bar);
     m_playBar->setObjectName(QStringLiteral("PLAYBACKBAR"));
@@ -162,8 +160,10 @@ QWidget* TTrender::buildPlaybackBar()
     m_speedBar->setFixedWidth(110);
     h->addWidget(m_playOpen);
     h->addSpacing(8);
-    for (QPushButton* b : {m_home, m_fastReverse, m_reverse, m_automatic, m_forward, m_fastForward})
+    for (QPushButton* b : {m_home, m_fastReverse, m_reverse, m_forward, m_fastForward})
         h->addWidget(b);
+    h->addSpacing(4);
+    h->addWidget(m_automatic);
     h->addSpacing(8);
     h->addWidget(m_playBar, 1);
     h->addWidget(m_posReadout);
