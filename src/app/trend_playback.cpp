@@ -284,7 +284,7 @@ bool TTrender::showLoadProgress(int percent)
 
 bool TTrender::LoadTrendFile(const QString& path, bool interactive)
 {
-    if (m_loading)
+    if (m_loading || m_starting || m_loop.running())
         return false;
     if (m_demoTimer.isActive()) {
         m_demoTimer.stop();
@@ -350,8 +350,11 @@ bool TTrender::loadPlaybackData(const QString& path, bool interactive)
     // A file of another firmware or model names its signals in that catalogue, and playing it
     // back switches the project over, which returns every parameter to its default. The project
     // is switched only once the file has been read; the user's edits are offered for saving first.
+    // Files name their model, which reads back as the first number of its range: the model row
+    // is what must match.
     ProjectState& s = m_project.state;
-    const bool switching = header.modelNumber != s.ModelNumber || header.flashNumber != s.FlashNumber;
+    const bool sameModel = m_project.models.findModel(header.modelNumber, 0) == m_project.models.findModel(s.ModelNumber, 0);
+    const bool switching = !sameModel || header.flashNumber != s.FlashNumber;
     int firmwareRow = -1;
     int modelPosition = 0;
     std::unique_ptr<Project> fileProject;
@@ -371,7 +374,7 @@ bool TTrender::loadPlaybackData(const QString& path, bool interactive)
             return false;
         fileProject = std::make_unique<Project>(m_project.flags);
         fileProject->applyFlags(m_project.flags);
-        fileProject->state.ModelNumber = header.modelNumber;
+        fileProject->state.ModelNumber = sameModel ? s.ModelNumber : header.modelNumber;
         fileProject->state.ModelIndex = modelPosition - 1;
         fileProject->selectFirmware(firmwareRow);
         TrendHeader own;
@@ -413,7 +416,8 @@ bool TTrender::loadPlaybackData(const QString& path, bool interactive)
         const FLASH_REC* fw = m_project.firmware.row(firmwareRow);
         s.FirmwareIndex = firmwareRow;
         s.FlashNumber = static_cast<std::uint16_t>(fw ? fw->FlashNum : header.flashNumber);
-        s.ModelNumber = header.modelNumber;
+        if (!sameModel)
+            s.ModelNumber = header.modelNumber;
         s.ModelIndex = modelPosition - 1;
         s.ProjectModified = false;
         m_project.RebuildCatalogue(false);
