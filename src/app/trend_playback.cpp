@@ -332,18 +332,13 @@ bool TTrender::loadPlaybackData(const QString& path, bool interactive)
     {
         TrendFileReader reader(m_project.models, m_project.signalTable, &m_prompter);
         reader.setProgress(progress);
-        if (!reader.ReadTrendHeader(files.first(), header) || header.dataLines == 0) {
+        if (!reader.ReadTrendHeader(path, header) || header.dataLines == 0) {
             if (!aborted())
                 m_prompter.information(trendmsg::FileContainsNoData);
             return false;
         }
     }
 
-    QString shownName = QFileInfo(path).fileName();
-    if (files.size() > 1)
-        shownName = QFileInfo(files.first()).fileName() + QStringLiteral(" (+%1 files)").arg(files.size() - 1);
-    setWindowTitle(QStringLiteral("Trend Recorder Quellarin ZRV Series Terva Software : ") + shownName + QStringLiteral(" : ") +
-                   QFileInfo(files.last()).lastModified().date().toString(QStringLiteral("MM/dd/yyyy")));
     resetLabels();
     ResetRatingBasis(m_project, m_project.signalTable.ScalingSlot);
 
@@ -380,7 +375,7 @@ bool TTrender::loadPlaybackData(const QString& path, bool interactive)
         TrendHeader own;
         TrendFileReader quiet(fileProject->models, fileProject->signalTable, nullptr);
         quiet.setProgress(progress);
-        if (!quiet.ReadTrendHeader(files.first(), own)) {
+        if (!quiet.ReadTrendHeader(path, own)) {
             if (!aborted())
                 m_prompter.information(trendmsg::FileContainsNoData);
             return false;
@@ -404,7 +399,7 @@ bool TTrender::loadPlaybackData(const QString& path, bool interactive)
     } else {
         TrendFileReader reader(models, table, &m_prompter);
         reader.setProgress(progress);
-        read = reader.ReadTrendData(files.first(), header, 1, std::min(header.dataLines, kTrendMaxRecords), data, &ring);
+        read = reader.ReadTrendData(path, header, 1, std::min(header.dataLines, kTrendMaxRecords), data, &ring);
     }
     if (!read || data.lines == 0) {
         if (!aborted())
@@ -427,6 +422,15 @@ bool TTrender::loadPlaybackData(const QString& path, bool interactive)
         FormActivate();
     }
     m_ring = std::move(ring);
+    for (const QString& f : leftOut)
+        files.removeAll(f);
+    // The caption names the file shown (a series by its first file and the number of the others)
+    // and the day it was last written; a load that fails leaves the caption with the chart.
+    QString shownName = QFileInfo(files.first()).fileName();
+    if (files.size() > 1)
+        shownName += QStringLiteral(" (+%1 files)").arg(files.size() - 1);
+    setWindowTitle(QStringLiteral("Trend Recorder Quellarin ZRV Series Terva Software : ") + shownName + QStringLiteral(" : ") +
+                   QFileInfo(files.last()).lastModified().date().toString(QStringLiteral("MM/dd/yyyy")));
 
     // Signals of the file.
     m_playback = true;

@@ -95,9 +95,7 @@ bool TrendSeriesReader::read(const QStringList& files, const TrendHeader& first,
             return true;
         });
         TrendHeader header;
-        if (i == 0) {
-            header = first;
-        } else if (!reader.ReadTrendHeader(path, header)) {
+        if (!reader.ReadTrendHeader(path, header)) {
             if (m_aborted)
                 return false;
             m_messages << reader.messages();

@@ -38,10 +38,10 @@ public:
     // Percent done over the whole series (by bytes); false aborts the read.
     void setProgress(std::function<bool(int percent)> progress) { m_progress = std::move(progress); }
 
-    // Reads every data line of every file into one time axis. `first` is the header of files[0]
-    // as already read; a later file recorded under another firmware, model or signal selection
-    // cannot share its channels and is left out (leftOut()), as is one that cannot be read.
-    // False when nothing could be read or the read was aborted.
+    // Reads every data line of every file into one time axis. `first` is the header of the file
+    // the user chose (read already, with its questions answered): a file recorded under another
+    // firmware, model or signal selection cannot share its channels and is left out (leftOut()),
+    // as is one that cannot be read. False when nothing could be read or the read was aborted.
     bool read(const QStringList& files, const TrendHeader& first, TrendData& data, ExportRing* ring = nullptr);
 
     const QStringList& leftOut() const { return m_leftOut; }

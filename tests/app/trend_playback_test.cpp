@@ -416,8 +416,8 @@ TEST_F(Playback, AbortEndsALongLoadAndLeavesTheChartAsItWas)
     EXPECT_EQ(recorder->chartData().size(0), 50000);
 }
 
-// Three long-term files of one night, 20,000 lines each, across midnight: opened as one trace of
-// 60,000 samples per channel, or only the chosen file when the user says No.
+// Three long-term files of one night, 20,000 lines each, across midnight, behind a damaged one:
+// opened as one trace of 60,000 samples per channel, or only the chosen file when the user says No.
 TEST_F(Playback, LongTermSeriesOfThreeFilesOpensAsOneTrace)
 {
     open();
@@ -436,9 +436,18 @@ TEST_F(Playback, LongTermSeriesOfThreeFilesOpensAsOneTrace)
         files << TrendFileWriter::LongTermFileName(base, begun[i]);
         ASSERT_TRUE(test::writeHandTrendFile(files.last(), f));
     }
+    // A damaged file begun before them is part of the series by its name, and left out.
+    const QString damaged = TrendFileWriter::LongTermFileName(base, begun[0].addSecs(-600));
+    {
+        QFile bad(damaged);
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("[FILE INFO]\r\n\0\0\0");
+    }
     rig.prompter.answer(mbYes);
     ASSERT_TRUE(recorder->LoadTrendFile(files[1], true)) << qPrintable(rig.prompter.texts().join(u'|'));
-    EXPECT_EQ(rig.prompter.texts(), QStringList{kSeriesQuestion.arg(3)});
+    ASSERT_EQ(rig.prompter.texts().size(), 2) << qPrintable(rig.prompter.texts().join(u'|'));
+    EXPECT_EQ(rig.prompter.texts()[0], kSeriesQuestion.arg(4));
+    EXPECT_EQ(rig.prompter.texts()[1], trendmsg::SeriesFilesLeftOut + u'\r' + QFileInfo(damaged).fileName());
     EXPECT_EQ(recorder->playbackFiles(), files);
     const ChartData& chart = recorder->chartData();
     ASSERT_EQ(chart.size(0), 60000);
@@ -458,8 +467,11 @@ TEST_F(Playback, LongTermSeriesOfThreeFilesOpensAsOneTrace)
     recorder->playbackBar()->setValue(50000);
     EXPECT_GT(start(), secs(begun[2]));
 
+    rig.prompter.messages.clear();
     rig.prompter.answer(mbNo);
     ASSERT_TRUE(recorder->LoadTrendFile(files[2], true));
+    EXPECT_EQ(rig.prompter.texts(), QStringList{kSeriesQuestion.arg(4)});
+    EXPECT_TRUE(recorder->windowTitle().startsWith(kCaption + QFileInfo(files[2]).fileName() + QStringLiteral(" : ")));
     EXPECT_EQ(recorder->chartData().size(0), 20000);
     EXPECT_EQ(recorder->playbackFiles(), QStringList{files[2]});
 }
