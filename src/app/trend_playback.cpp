@@ -298,6 +298,12 @@ bool TTrender::LoadTrendFile(const QString& path, bool interactive)
     if (m_recording->recording())
         m_recording->Turn_record_off();
     updateControls();
+    // Asked before the loading window comes up.
+    QStringList files{path};
+    const QStringList series = FindTrendSeries(path);
+    if (series.size() > 1 &&
+        m_prompter.message(MsgKind::Confirmation, kSeriesQuestion.arg(series.size()), mbYes | mbNo) == mbYes)
+        files = series;
     std::unique_ptr<TLoadTrendWindow> window;
     if (interactive) {
         window = std::make_unique<TLoadTrendWindow>(this);
@@ -306,7 +312,9 @@ bool TTrender::LoadTrendFile(const QString& path, bool interactive)
         window->raise();
         QCoreApplication::processEvents();
     }
-    const bool ok = loadPlaybackData(path, interactive);
+    // The model and firmware messages are shown by either kind of load: a file that does not
+    // open must say why, wherever it was opened from.
+    const bool ok = loadPlaybackData(path, files);
     m_loadWindow = nullptr;
     window.reset();
     m_loading = false;
@@ -315,18 +323,10 @@ bool TTrender::LoadTrendFile(const QString& path, bool interactive)
     return ok;
 }
 
-bool TTrender::loadPlaybackData(const QString& path, bool interactive)
+bool TTrender::loadPlaybackData(const QString& path, QStringList files)
 {
-    Q_UNUSED(interactive); // the model and firmware messages are shown either way: a file that
-                           // does not open must say why, wherever it was opened from
     auto aborted = [this] { return m_loadWindow && m_loadWindow->aborted(); };
     auto progress = [this](int percent) { return showLoadProgress(percent); };
-
-    QStringList files{path};
-    const QStringList series = FindTrendSeries(path);
-    if (series.size() > 1 &&
-        m_prompter.message(MsgKind::Confirmation, kSeriesQuestion.arg(series.size()), mbYes | mbNo) == mbYes)
-        files = series;
 
     TrendHeader header;
     {

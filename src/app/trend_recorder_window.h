@@ -246,7 +246,9 @@ private:
     void playbackTick();
     void stopAutomaticPlayback();
     void setLoadingLock(bool locked);
-    bool loadPlaybackData(const QString& path, bool interactive);
+    // Reads path (files: path or the series it belongs to) and shows it; false leaves the chart
+    // and the project as they were.
+    bool loadPlaybackData(const QString& path, QStringList files);
     bool showLoadProgress(int percent);
     QString m_strFileToLoad;
     bool m_playback = false;
