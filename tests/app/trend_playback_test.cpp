@@ -264,11 +264,27 @@ TEST_F(Playback, ChooserOpenDialogAndFilesWithoutData)
     EXPECT_EQ(rig.prompter.dialogs[0].fileName, QStringLiteral("*.ZRVO"));
     EXPECT_FALSE(recorder->playbackActive());
 
-    const QString good = write(QStringLiteral("good.ZRVO"), handFile(40));
+    {
+        TOscTransfer chooser(recorder.get());
+        chooser.adjustSize();
+        saveShot(chooser, QStringLiteral("trend_file_chooser.png"));
+    }
+
+    // Actual values above a fixed y axis switch automatic scaling on, so that they are seen.
+    QCheckBox* autoScaling = nullptr;
+    for (QCheckBox* b : recorder->findChildren<QCheckBox*>())
+        if (b->text() == QStringLiteral("Automatic Scaling"))
+            autoScaling = b;
+    ASSERT_NE(autoScaling, nullptr);
+    autoScaling->setChecked(false);
+    recorder->realValuesBox()->setChecked(true);
+    const QString good = write(QStringLiteral("good.ZRVO"), handFile(40)); // signal 2 at 4000 V
     rig.prompter.answerOpen(good);
     recorder->PlaybackClick();
     ASSERT_TRUE(recorder->playbackActive()) << qPrintable(rig.prompter.texts().join(u'|'));
     EXPECT_EQ(recorder->chartData().size(0), 40);
+    EXPECT_TRUE(autoScaling->isChecked());
+    EXPECT_GE(recorder->chart()->yMax(), 4000.0);
 
     // Files that hold no data say so, and the recording shown stays.
     const QString empty = rig.dir.filePath(QStringLiteral("empty.ZRVO"));
