@@ -314,6 +314,10 @@ public:
     // Point index of measure cursor 1 or 2, -1 while unset.
     qsizetype measureCursorIndex(int k) const { return m_measIndex[k == 1 ? 0 : 1]; }
 
+    // Values plotted next (Plot_Array) belong to the chart point at time t (seconds since the
+    // epoch): the file loader's and the tests' way to place points.
+    void openChartPoint(double t) { m_pointTime = t; }
+
     report::Report buildTrendReport();
     void PreviewClick();
     void Print1Click();
@@ -360,8 +364,8 @@ private:
     // The channel whose points the cursor and the measure cursors count (TimeSelect's, or the
     // first with samples).
     int pointChannel() const;
-    // Value of signal n at time t in its own units (back from percent when percent is shown);
-    // NaN without a sample.
+    // Value of signal n at point `index` of its displayed channel in the signal's own units (back
+    // from percent when percent is shown); NaN without a sample.
     double unitValue(int n, qsizetype index) const;
     QString unitValueText(int n, double value) const;
     QString axisTimeText(double t) const;
