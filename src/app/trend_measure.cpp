@@ -137,6 +137,15 @@ QWidget* TTrender::buildChartModeBar()
                                       .arg(m_chart->view().cursorColor.name()));
     connect(m_chart, &StripChart::clicked, this, [this](Qt::MouseButton b, double) { OSC1MouseDown(b); });
     connect(m_chart, &StripChart::cursorMoved, this, [this](double) { OSC1CursorChange(); });
+    // The readout beside the cursor line says what the labels under the chart say.
+    m_chart->setReadoutText([this](int k, double v) -> QString {
+        const int n = k % kTrendChannels + 1;
+        if (std::isnan(v))
+            return QStringLiteral("-");
+        if (k >= kTrendChannels)
+            v = ValueOfPercent(v, ch(n).maximum, ch(n).minimum);
+        return unitValueText(n, v) + u' ' + ch(n).units;
+    });
     connect(m_chart, &StripChart::zoomRequested, this, [this](double start, double end, double lo, double hi) {
         if (end > start)
             m_chart->setTimeWindow(start, end - start);
@@ -443,7 +452,8 @@ void TTrender::buildMeasurePage(QWidget* signalsPage)
         results->addWidget(r.label, n - 1, 1);
         results->addWidget(r.field, n - 1, 2);
     }
-    results->setColumnStretch(1, 1);
+    results->setColumnStretch(3, 1);
+    results->setRowStretch(kTrendChannels, 1);
     h->addLayout(results, 1);
     m_signalStack->addWidget(page);
 

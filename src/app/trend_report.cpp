@@ -121,8 +121,13 @@ report::Report TTrender::buildTrendReport()
     // The chart goes through a picture file in the private work folder; no picture without it.
     const QString picture = QDir(reportFolder()).filePath(kChartPictureName);
     QFile::remove(picture);
-    if (QDir().mkpath(reportFolder()))
+    if (QDir().mkpath(reportFolder())) {
+        // The window's labels are small beside its side panel; on paper they are printed full size.
+        const double screenScale = m_chart->view().fontScale;
+        m_chart->setFontScale(1.0);
         m_chart->render(kChartPictureSize).save(picture, "PNG");
+        m_chart->setFontScale(screenScale);
+    }
     const QImage chart(picture);
     if (!chart.isNull())
         r.addPicture(QStringLiteral("Chart01"), QString(), chart).maxHeightMm = 120;

@@ -87,6 +87,7 @@ protected:
         recorder->realValuesBox()->setChecked(realValues);
         for (int n = static_cast<int>(traces.size()) + 1; n <= kTrendChannels; ++n)
             select(n, 0);
+        recorder->FormActivate(); // the chart's channels follow the signals chosen
         for (int i = 0; i < kPoints; ++i) {
             recorder->openChartPoint(t0 + i * kStep);
             for (std::size_t k = 0; k < traces.size(); ++k)
