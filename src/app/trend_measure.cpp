@@ -99,6 +99,7 @@ QWidget* TTrender::buildChartModeBar()
         b->setObjectName(QString::fromLatin1(m.name));
         b->setCheckable(m.click != &TTrender::bibMeasModeClick);
         b->setMinimumWidth(72);
+        b->setAutoDefault(false); // Enter in the window's fields must not switch the chart's mode
         connect(b, &QPushButton::clicked, this, m.click);
         h->addWidget(b);
         m_modeButtons.push_back(b);
@@ -116,6 +117,7 @@ QWidget* TTrender::buildChartModeBar()
     m_cursorSwatch->setObjectName(QStringLiteral("CSRCLR"));
     m_cursorSwatch->setToolTip(QStringLiteral("Cursor color"));
     m_cursorSwatch->setFixedSize(36, 20);
+    m_cursorSwatch->setAutoDefault(false);
     connect(m_cursorSwatch, &QPushButton::clicked, this, &TTrender::CSRCLRMouseDown);
     h->addWidget(m_cursorSwatch);
     h->addSpacing(12);
@@ -129,6 +131,7 @@ QWidget* TTrender::buildChartModeBar()
     m_copyButton = new QPushButton(QStringLiteral("Copy"), bar);
     m_copyButton->setObjectName(QStringLiteral("CopytoClipboard1"));
     m_copyButton->setToolTip(QStringLiteral("Copy the chart to the clipboard"));
+    m_copyButton->setAutoDefault(false);
     connect(m_copyButton, &QPushButton::clicked, this, &TTrender::CopytoClipboard1Click);
     h->addWidget(m_copyButton);
 
@@ -380,6 +383,7 @@ void TTrender::buildMeasurePage(QWidget* signalsPage)
         auto* b = new QPushButton(k == 0 ? QStringLiteral("1st Cursor:") : QStringLiteral("2nd Cursor:"), page);
         b->setObjectName(k == 0 ? QStringLiteral("spbMeasMode_Curs1") : QStringLiteral("spbMeasMode_Curs2"));
         b->setCheckable(true);
+        b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this,
                 k == 0 ? &TTrender::spbMeasMode_Curs1Click : &TTrender::spbMeasMode_Curs2Click);
         auto* e = new QLineEdit(page);
@@ -423,6 +427,8 @@ void TTrender::buildMeasurePage(QWidget* signalsPage)
     m_measCalc->setObjectName(QStringLiteral("bibMeasMode_Calc"));
     auto* cancel = new QPushButton(QStringLiteral("&Cancel"), page);
     cancel->setObjectName(QStringLiteral("bibMeasMode_Cncl"));
+    m_measCalc->setAutoDefault(false);
+    cancel->setAutoDefault(false);
     connect(m_measCalc, &QPushButton::clicked, this, &TTrender::bibMeasMode_CalcClick);
     connect(cancel, &QPushButton::clicked, this, &TTrender::bibMeasMode_CnclClick);
     buttons->addWidget(m_measCalc);
