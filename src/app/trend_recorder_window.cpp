@@ -200,6 +200,7 @@ TTrender::TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWi
     top->addWidget(m_chart, 1);
     top->addWidget(buildSidePanel());
     pv->addLayout(top, 1);
+    pv->addWidget(buildPlaybackBar());
     auto* channels = new QGroupBox(QStringLiteral("Signals"), page);
     auto* cg = new QVBoxLayout(channels);
     cg->setSpacing(2);
@@ -608,6 +609,7 @@ void TTrender::FormShow()
         applySettings();
         applySetupPage();
         setWindowTitle(QStringLiteral("Trend Recorder Quellarin ZRV Series Terva Software"));
+        leavePlayback();
         Osc1_ClearData();
         m_playbackOnly = !m_link.Online();
         m_recording->noteExistingRecording();
@@ -657,6 +659,8 @@ void TTrender::FormActivate()
         SignalChange(n);
     setupChannels();
     updateControls();
+    if (!m_strFileToLoad.isEmpty())
+        m_lastLoadOk = LoadTrendFile(std::exchange(m_strFileToLoad, QString()), false);
 }
 
 void TTrender::readSettings() { m_settings = ReadTrendSettings(settings()); }
@@ -1070,6 +1074,7 @@ void TTrender::updateControls()
     m_demo->setEnabled(!m_loop.running() && m_playbackOnly);
     m_csv->setEnabled(!run);
     m_samples->setText(QStringLiteral("Samples: %1").arg(m_recording->writer().recordCount()));
+    updatePlaybackControls();
     updateChartModeControls();
 }
 
@@ -1116,6 +1121,7 @@ void TTrender::StartBClick()
         return;
     }
 
+    leavePlayback();
     Osc1_ClearData();
     m_ring.clear();
     const double span = static_cast<double>(TimeSpanMs(m_settings.timeBase, m_settings.knob)) / 1000.0;
@@ -1269,6 +1275,7 @@ void TTrender::DemoModeClick()
         StopBClick();
         return;
     }
+    leavePlayback();
     Osc1_ClearData();
     ResetRatingBasis(m_project, 1);
     const double span = static_cast<double>(TimeSpanMs(m_settings.timeBase, m_settings.knob)) / 1000.0;
@@ -1300,6 +1307,8 @@ void TTrender::demoTick()
 
 void TTrender::tick()
 {
+    if (m_autoPlayback)
+        playbackTick();
     const QDateTime now = QDateTime::currentDateTime();
     m_timeDisplay->setText(now.time().toString(m_settings.ampm ? QStringLiteral("hh:mm:ss ap") : QStringLiteral("hh:mm:ss")));
     m_dateDisplay->setText(now.date().toString(QStringLiteral("MM/dd/yyyy")));

@@ -27,6 +27,7 @@ class QCheckBox;
 class QComboBox;
 class QDial;
 class QLabel;
+class QLCDNumber;
 class QLineEdit;
 class QButtonGroup;
 class QFrame;
@@ -35,6 +36,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
+class QSlider;
 class QTabWidget;
 
 namespace zrv {
@@ -42,6 +44,7 @@ namespace zrv {
 class LedLamp;
 class MailSender;
 class StripChart;
+class TLoadTrendWindow;
 class TSerialSetup;
 class TUserInformation2;
 struct MailSettings;
@@ -157,6 +160,48 @@ public:
     const TrendSettings& trendSettings() const { return m_settings; }
     void setClock(std::function<QDateTime()> clock) { m_loop.clock = std::move(clock); }
 
+    // ---- playback ----
+    // "&Playback": the "Trend File" chooser, then the last recording or a file from disk.
+    void PlaybackClick();
+    // Loads a trend file (or, when the user agrees, the long-term series it belongs to) for
+    // playback; interactive shows the loading window. True when the file was loaded.
+    bool LoadTrendFile(const QString& path, bool interactive);
+    void FASTREVERSE();
+    void REVNORMAL();
+    void FWDNORMAL();
+    void FASTFORWARD();
+    void HOME();
+    void AUTOMATIC();
+    void PLAYBACKBARChange(int position);
+    // A file handed over by the main window, loaded at the next activation.
+    void setFileToLoad(const QString& path)
+    {
+        m_strFileToLoad = path;
+        m_lastLoadOk = false;
+    }
+    QString fileToLoad() const { return m_strFileToLoad; }
+    bool lastLoadSucceeded() const { return m_lastLoadOk; }
+    // The project's Save As, for the save question before a file of another firmware replaces
+    // the parameters; true when saved. Unset: the project cannot be saved from here.
+    std::function<bool()> saveProject;
+    // The "Trend File" chooser; the default is the TOscTransfer dialog. Returns 0 "&Open Trend file
+    // from disk", 1 "&Playback last recording", anything else "&Cancel".
+    std::function<int()> chooseTrendSource;
+    // Told the percentage as a load proceeds, while the loading window is up.
+    std::function<void(int percent)> loadProgressed;
+    bool playbackActive() const { return m_playback; }
+    bool automaticPlayback() const { return m_autoPlayback; }
+    int playbackLines() const { return m_playLines; }
+    double playbackFirstTime() const { return m_playFirst; }
+    double playbackLastTime() const { return m_playLast; }
+    int playbackTimerInterval() const;
+    QStringList playbackFiles() const { return m_playFiles; }
+    QSlider* playbackBar() const { return m_playBar; }
+    QSlider* speedBar() const { return m_speedBar; }
+    QLCDNumber* positionReadout() const { return m_posReadout; }
+    QPushButton* playbackOpenButton() const { return m_playOpen; }
+    TLoadTrendWindow* loadWindow() const { return m_loadWindow; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
@@ -207,6 +252,40 @@ private:
     TrendScaling scaling() const;
     YAxisScaler::Options yOptions() const;
     TReg& settings();
+
+    // ---- playback ----
+    QWidget* buildPlaybackBar();
+    void updatePlaybackControls();
+    // Live acquisition or the demo takes the chart over (and the window shown anew).
+    void leavePlayback();
+    void playbackTick();
+    void stopAutomaticPlayback();
+    void setLoadingLock(bool locked);
+    bool loadPlaybackData(const QString& path, bool interactive);
+    bool showLoadProgress(int percent);
+    QString m_strFileToLoad;
+    bool m_playback = false;
+    bool m_autoPlayback = false;
+    bool m_loading = false;
+    bool m_lastLoadOk = false;
+    int m_playLines = 0;
+    double m_playFirst = 0;
+    double m_playLast = 0;
+    double m_axisStart = 0;
+    double m_axisSpan = 0;
+    QStringList m_playFiles;
+    TLoadTrendWindow* m_loadWindow = nullptr;
+    QPushButton* m_playOpen = nullptr;
+    QPushButton* m_fastReverse = nullptr;
+    QPushButton* m_reverse = nullptr;
+    QPushButton* m_automatic = nullptr;
+    QPushButton* m_forward = nullptr;
+    QPushButton* m_fastForward = nullptr;
+    QPushButton* m_home = nullptr;
+    QSlider* m_playBar = nullptr;
+    QSlider* m_speedBar = nullptr;
+    QLCDNumber* m_posReadout = nullptr;
+    // ---- end of playback ----
 
     Project& m_project;
     TSerialSetup& m_link;

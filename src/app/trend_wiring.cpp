@@ -30,6 +30,8 @@ TrendWiring::TrendWiring(TMainForm& window, const QString& settingsFile)
             m_settingsFile = shell->settingsFile();
     }
     window.setCommand(Cmd::TrendRecorder, [this] { TrendRecorderClick(); });
+    // Trend files from Open, the recent documents and the command line play back here.
+    window.hooks().openTrendFile = [this](const QString& path) { return openTrendFile(path); };
     // The heartbeat keeps off the link while the recorder polls it.
     if (LinkWiring* link = LinkWiring::of(window))
         link->heartbeat().setViewPolling([] { return ViewPolling::active(); });
@@ -47,6 +49,7 @@ TTrender& TrendWiring::recorder()
                 link->treeWindow()->showView();
         };
         m_recorder->showHelp = [link](const QString& topic) { link->showHelp(topic); };
+        m_recorder->saveProject = [this] { return m_window.saveProjectAs(); };
     }
     return *m_recorder;
 }
@@ -56,6 +59,15 @@ void TrendWiring::TrendRecorderClick()
     Project& p = m_window.project();
     ApplyRtdSignalTitles(p.parameters, p.signalTable);
     recorder().execute();
+    // Playing back a file of another firmware switches the project.
+    m_window.StatusBarRefresh();
+}
+
+bool TrendWiring::openTrendFile(const QString& path)
+{
+    recorder().setFileToLoad(path);
+    TrendRecorderClick();
+    return recorder().lastLoadSucceeded();
 }
 
 } // namespace zrv

@@ -1,6 +1,7 @@
 #pragma once
 // The trend recorder in the main window: the "Trend Recorder" command opens TTrender modally over
-// the program's link, with the RTD titles refreshed first.
+// the program's link, with the RTD titles refreshed first; trend files opened in the main window
+// are played back in it.
 #include <QObject>
 
 namespace zrv {
@@ -18,6 +19,9 @@ public:
     // The recorder, created on first use.
     TTrender& recorder();
     void TrendRecorderClick();
+    // A trend file handed over by the main window: the recorder opens and plays it back. True
+    // when it was loaded.
+    bool openTrendFile(const QString& path);
 
 private:
     TrendWiring(TMainForm& window, const QString& settingsFile);

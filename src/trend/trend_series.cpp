@@ -1,0 +1,149 @@
+#include "trend_series.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace zrv {
+
+TrendSeriesName ParseTrendSeriesName(const QString& path)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(.+)\\.(\\d{4})_(\\d{2})_(\\d{2})__(\\d{2})_(\\d{2})_(\\d{2})(?:_(\\d{1,3}))?\\.ZRVO$"),
+        QRegularExpression::CaseInsensitiveOption);
+    TrendSeriesName name;
+    const QFileInfo info(path);
+    const QRegularExpressionMatch m = pattern.match(info.fileName());
+    if (!m.hasMatch())
+        return name;
+    auto n = [&](int i) { return m.captured(i).toInt(); };
+    const QDate date(n(2), n(3), n(4));
+    const QTime time(n(5), n(6), n(7));
+    if (!date.isValid() || !time.isValid())
+        return name;
+    name.valid = true;
+    name.base = info.dir().filePath(m.captured(1));
+    name.begun = QDateTime(date, time);
+    name.number = m.captured(8).isEmpty() ? 1 : n(8);
+    return name;
+}
+
+QStringList FindTrendSeries(const QString& path)
+{
+    const TrendSeriesName own = ParseTrendSeriesName(path);
+    if (!own.valid)
+        return {path};
+    const QFileInfo info(path);
+    std::vector<std::pair<TrendSeriesName, QString>> found;
+    const QStringList entries = info.dir().entryList(QDir::Files);
+    for (const QString& entry : entries) {
+        const QString full = info.dir().filePath(entry);
+        TrendSeriesName n = ParseTrendSeriesName(full);
+        if (n.valid && n.base == own.base)
+            found.emplace_back(std::move(n), full);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        if (a.first.begun != b.first.begun)
+            return a.first.begun < b.first.begun;
+        return a.first.number < b.first.number;
+    });
+    QStringList files;
+    for (const auto& f : found)
+        files << f.second;
+    if (files.isEmpty())
+        files << path;
+    return files;
+}
+
+TrendSeriesReader::TrendSeriesReader(const ModelTable& models, SignalTable& signalTable)
+    : m_models(models), m_signals(signalTable)
+{
+}
+
+bool TrendSeriesReader::read(const QStringList& files, const TrendHeader& first, TrendData& data, ExportRing* ring)
+{
+    data = TrendData{};
+    m_leftOut.clear();
+    m_messages.clear();
+    m_aborted = false;
+    m_skipped = 0;
+    if (files.isEmpty() || !first.anySignal())
+        return false;
+
+    qint64 total = 0;
+    std::vector<qint64> sizes;
+    for (const QString& f : files) {
+        sizes.push_back(std::max<qint64>(1, QFileInfo(f).size()));
+        total += sizes.back();
+    }
+    qint64 done = 0;
+
+    for (int i = 0; i < files.size(); ++i) {
+        const QString& path = files[i];
+        const qint64 size = sizes[static_cast<std::size_t>(i)];
+        TrendFileReader reader(m_models, m_signals, nullptr);
+        // The header pass takes about a third of a file's time, the data pass the rest.
+        reader.setProgress([&](int percent) {
+            const int p = percent < 0 ? 0 : 33 + percent * 67 / 100;
+            const double part = (static_cast<double>(done) + static_cast<double>(size) * p / 100.0) /
+                                static_cast<double>(total);
+            if (m_progress && !m_progress(std::clamp(static_cast<int>(part * 100.0), 0, 100))) {
+                m_aborted = true;
+                return false;
+            }
+            return true;
+        });
+        TrendHeader header;
+        if (i == 0) {
+            header = first;
+        } else if (!reader.ReadTrendHeader(path, header)) {
+            if (m_aborted)
+                return false;
+            m_messages << reader.messages();
+            m_leftOut << path;
+            done += size;
+            continue;
+        }
+        bool same = header.flashNumber == first.flashNumber && header.modelNumber == first.modelNumber;
+        for (int k = 0; k < kTrendChannels; ++k)
+            same = same && header.channels[static_cast<std::size_t>(k)].row == first.channels[static_cast<std::size_t>(k)].row;
+        if (!same || header.dataLines == 0) {
+            m_leftOut << path;
+            done += size;
+            continue;
+        }
+        const TrendSeriesName name = ParseTrendSeriesName(path);
+        if (name.valid)
+            header.headerDate = name.begun.date();
+        m_skipped += header.skippedLines;
+
+        TrendData part;
+        if (!reader.ReadTrendData(path, header, 1, header.dataLines, part, ring)) {
+            if (m_aborted)
+                return false;
+            m_messages << reader.messages();
+            m_leftOut << path;
+            done += size;
+            continue;
+        }
+        if (!data.msecs.empty() && !part.msecs.empty() && part.msecs.front() < data.msecs.back())
+            ++data.clockStepsBack;
+        data.clockStepsBack += part.clockStepsBack;
+        data.msecs.insert(data.msecs.end(), part.msecs.begin(), part.msecs.end());
+        for (int k = 0; k < kTrendChannels; ++k) {
+            const auto c = static_cast<std::size_t>(k);
+            if (first.hasSignal(k))
+                data.values[c].insert(data.values[c].end(), part.values[c].begin(), part.values[c].end());
+        }
+        data.lines += part.lines;
+        done += size;
+    }
+    if (data.msecs.empty())
+        return false;
+    data.firstMsecs = data.msecs.front();
+    data.lastMsecs = data.msecs.back();
+    return true;
+}
+
+} // namespace zrv
