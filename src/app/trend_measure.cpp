@@ -189,8 +189,12 @@ void TTrender::updateChartModeControls()
 {
     if (m_modeButtons.empty())
         return;
+    // Acquisition takes the chart over: a measurement in progress ends.
+    if (running() && measureMode())
+        leaveMeasureMode();
     const bool measuring = measureMode();
-    const bool enabled = !running() && !measuring;
+    const bool busy = running() || m_loading;
+    const bool enabled = !busy && !measuring;
     const char* checked = m_chart->mode() == ChartMode::Zoom     ? "ZoomModeOn1"
                           : m_chart->mode() == ChartMode::Scroll ? "ScrollModeOn1"
                           : m_chart->mode() == ChartMode::Cursor ? "CursorModeOn1"
@@ -200,12 +204,17 @@ void TTrender::updateChartModeControls()
         if (b->isCheckable())
             b->setChecked(b->objectName() == QLatin1String(checked));
     }
-    m_timeSelect->setEnabled(!running());
-    m_copyButton->setEnabled(!running());
+    m_timeSelect->setEnabled(!busy);
+    m_copyButton->setEnabled(!busy);
     if (m_copyAction)
-        m_copyAction->setEnabled(!running());
+        m_copyAction->setEnabled(!busy);
     if (m_print1)
-        m_print1->setEnabled(!running());
+        m_print1->setEnabled(!busy);
+    // The playback controls wait while measuring, whatever enabled them meanwhile.
+    if (measuring)
+        for (const char* name : kPlaybackControls)
+            if (auto* w = findChild<QWidget*>(QString::fromLatin1(name)))
+                w->setEnabled(false);
 }
 
 void TTrender::ZoomModeOn1Click()
@@ -634,6 +643,7 @@ void TTrender::leaveMeasureMode()
     for (const auto& [w, enabled] : m_measDisabled)
         w->setEnabled(enabled);
     m_measDisabled.clear();
+    updateControls();
     if (mode == ChartMode::Cursor)
         OSC1CursorChange();
     refreshChartHint();

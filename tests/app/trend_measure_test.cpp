@@ -9,6 +9,7 @@
 #include "send_mail.h"
 #include "signal_table.h"
 #include "strip_chart.h"
+#include "trend_file_reader.h"
 #include "trend_recorder_window.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ namespace zrv {
 namespace {
 
 using linktest::LinkRig;
+using linktest::Sim;
 
 constexpr int kPoints = 200;
 constexpr double kStep = 0.1;
@@ -460,6 +462,78 @@ TEST_F(TrendMeasure, SecondCursorSetFirstShowsNothingUntilBothAreSet)
     // Moving the first cursor again keeps the period right.
     recorder->chart()->setCursorTime(timeOf(115));
     EXPECT_EQ(recorder->measurePeriodField()->text(), QStringLiteral("00:00:00:500"));
+}
+
+// ---- on a recording played back ---------------------------------------------------------------
+
+TEST_F(TrendMeasure, RecordingPlayedBackReadsAndMeasuresAsTheFileSays)
+{
+    Sim sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--motor"),
+                           QStringLiteral("running"), QStringLiteral("--signal"), QStringLiteral("2000=ramp:0:300:2")}))
+        << qPrintable(sim.error());
+    ASSERT_TRUE(rig.openTcp(sim.port(QStringLiteral("tcp"))));
+    recorder->FormShow();
+    recorder->FormActivate();
+    select(1, rowOf(deiPhaseACurrent));
+    select(2, rowOf(deiAverageVoltage));
+    for (int n = 3; n <= kTrendChannels; ++n)
+        select(n, 0);
+    recorder->RecordingClick();
+    ASSERT_TRUE(recorder->recording().recording()) << qPrintable(rig.prompter.texts().join(u'|'));
+    QTimer::singleShot(2500, recorder.get(), [this] { recorder->StopBClick(); });
+    recorder->StartBClick();
+    const QString file = recorder->recording().recordingFilePath();
+
+    TrendFileReader reader(rig.project.models, rig.project.signalTable, nullptr);
+    TrendHeader header;
+    TrendData data;
+    ASSERT_TRUE(reader.ReadTrendHeader(file, header));
+    ASSERT_TRUE(reader.ReadTrendData(file, header, 1, header.dataLines, data));
+    ASSERT_GT(data.lines, 12);
+
+    recorder->realValuesBox()->setChecked(false); // percentages on the chart, units in the readout
+    ASSERT_TRUE(recorder->LoadTrendFile(file, false)) << qPrintable(rig.prompter.texts().join(u'|'));
+    recorder->chart()->setTimeWindow(static_cast<double>(data.firstMsecs) / 1000.0,
+                                     static_cast<double>(data.lastMsecs - data.firstMsecs) / 1000.0 + 0.2);
+    auto fileTime = [&](int i) { return static_cast<double>(data.msecs[static_cast<std::size_t>(i)]) / 1000.0; };
+    auto fileValue = [&](int n, int i) { return data.values[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(i)]; };
+
+    SignalTable& t = rig.project.signalTable;
+    const int last = data.lines - 1;
+    clickChart(Qt::LeftButton, fileTime(last / 2));
+    ASSERT_EQ(recorder->chart()->mode(), ChartMode::Cursor);
+    for (int n : {1, 2}) {
+        const int row = recorder->signalSelector(n)->currentData().toInt();
+        EXPECT_EQ(recorder->valueLabel(n)->text(),
+                  QStringLiteral("%1: ").arg(n) + FormatNumber(fx(fileValue(n, last / 2)), t.SignalDecimals(row)) + u' ' +
+                      header.channels[static_cast<std::size_t>(n - 1)].units)
+            << n;
+    }
+
+    recorder->bibMeasModeClick();
+    EXPECT_FALSE(recorder->findChild<QWidget*>(QStringLiteral("Forward1"))->isEnabled());
+    const int lo = 2, hi = last - 2;
+    recorder->chart()->setCursorTime(fileTime(lo));
+    recorder->spbMeasMode_Curs2Click();
+    recorder->chart()->setCursorTime(fileTime(hi));
+    recorder->measureKind(0)->click();
+    recorder->bibMeasMode_CalcClick();
+    const QString mean1 = recorder->measureResult(1)->text();
+    recorder->measureKind(3)->click();
+    recorder->bibMeasMode_CalcClick();
+    double sum = 0, mn = 1e300, mx = -1e300;
+    for (int i = lo; i <= hi; ++i) {
+        sum += fileValue(1, i);
+        mn = std::min(mn, fileValue(1, i));
+        mx = std::max(mx, fileValue(1, i));
+    }
+    const QString units = header.channels[0].units;
+    EXPECT_EQ(mean1, FormatNumber(fx(sum / (hi - lo + 1)), 3) + u' ' + units);
+    EXPECT_EQ(recorder->measureResult(1)->text(), FormatNumber(fx(mx - mn), 3) + u' ' + units);
+    EXPECT_GT(mx - mn, 50); // the ramp moved between the cursors
+    recorder->bibMeasMode_CnclClick();
+    EXPECT_TRUE(recorder->findChild<QWidget*>(QStringLiteral("Forward1"))->isEnabled());
 }
 
 // ---- report ------------------------------------------------------------------------------------
