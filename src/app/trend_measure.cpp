@@ -272,7 +272,8 @@ void TTrender::refreshChartHint()
 {
     m_modeHint = modeHint(m_chart->mode());
     const QString hint = chartHint();
-    m_chart->setToolTip(hint);
+    if (m_chart->toolTip() != hint)
+        m_chart->setToolTip(hint);
     if (m_hintLabel->text() != hint)
         m_hintLabel->setText(hint);
 }

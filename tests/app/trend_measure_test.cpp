@@ -485,6 +485,20 @@ TEST_F(TrendMeasure, RecordingPlayedBackReadsAndMeasuresAsTheFileSays)
     recorder->StartBClick();
     const QString file = recorder->recording().recordingFilePath();
 
+    // The live points: the cursor reads them back from the percentages shown.
+    {
+        const ChartData& live = recorder->chartData();
+        ASSERT_GT(live.size(0), 4);
+        const qsizetype i = live.size(0) / 2;
+        recorder->CursorModeOn1Click();
+        recorder->chart()->setCursorTime(live.time(0, i));
+        const int row = rowOf(deiPhaseACurrent);
+        EXPECT_TRUE(recorder->valueLabel(1)->text().startsWith(
+            QStringLiteral("1: ") + FormatNumber(fx(live.value(0, i)), rig.project.signalTable.SignalDecimals(row)) + u' '))
+            << recorder->valueLabel(1)->text().toStdString();
+        recorder->NormalModeOn1Click();
+    }
+
     TrendFileReader reader(rig.project.models, rig.project.signalTable, nullptr);
     TrendHeader header;
     TrendData data;
