@@ -136,13 +136,11 @@ QWidget* TTrender::buildPlaybackBar()
     m_playOpen->setMinimumHeight(30);
     m_fastReverse = playButton(QStringLiteral("\u25C0\u25C0"), QStringLiteral("FastReverse1"), QStringLiteral("Fast reverse"), bar);
     m_reverse = playButton(QStringLiteral("\u25C0"), QStringLiteral("Reverse1"), QStringLiteral("Reverse"), bar);
-    m_automatic = playButton(QStringLiteral("\u25B6\u25B6"), QStringLiteral("AutomaticPlayback1"),
-                             QStringLiteral("Automatic Playback"), bar);
+    m_automatic = playButton(QStringLiteral("Auto"), QStringLiteral("AutomaticPlayback1"), QStringLiteral("Automatic Playback"), bar);
     m_automatic->setCheckable(true);
-    m_automatic->setFixedWidth(46);
+    m_automatic->setFixedWidth(56);
     m_forward = playButton(QStringLiteral("\u25B6"), QStringLiteral("Forward1"), QStringLiteral("Forward"), bar);
-    m_fastForward = playButton(QStringLiteral("\u25B6\u25B6|"), QStringLiteral("FastForward1"), QStringLiteral("Fast forward"), bar);
-    m_fastForward->setFixedWidth(46);
+    m_fastForward = playButton(QStringLiteral("\u25B6\u25B6"), QStringLiteral("FastForward1"), QStringLiteral("Fast forward"), bar);
     m_home = playButton(QStringLiteral("|\u25C0"), QStringLiteral("HOMEStartPoint1"), QStringLiteral("Rewind to starting point"), bar);
     m_playBar = new QSlider(Qt::Horizontal, bar);
     m_playBar->setObjectName(QStringLiteral("PLAYBACKBAR"));
@@ -162,8 +160,10 @@ QWidget* TTrender::buildPlaybackBar()
     m_speedBar->setFixedWidth(110);
     h->addWidget(m_playOpen);
     h->addSpacing(8);
-    for (QPushButton* b : {m_home, m_fastReverse, m_reverse, m_automatic, m_forward, m_fastForward})
+    for (QPushButton* b : {m_home, m_fastReverse, m_reverse, m_forward, m_fastForward})
         h->addWidget(b);
+    h->addSpacing(4);
+    h->addWidget(m_automatic);
     h->addSpacing(8);
     h->addWidget(m_playBar, 1);
     h->addWidget(m_posReadout);
@@ -284,7 +284,7 @@ bool TTrender::showLoadProgress(int percent)
 
 bool TTrender::LoadTrendFile(const QString& path, bool interactive)
 {
-    if (m_loading)
+    if (m_loading || m_starting || m_loop.running())
         return false;
     if (m_demoTimer.isActive()) {
         m_demoTimer.stop();
@@ -351,8 +351,11 @@ bool TTrender::loadPlaybackData(const QString& path, bool interactive)
     // A file of another firmware or model names its signals in that catalogue, and playing it
     // back switches the project over, which returns every parameter to its default. The project
     // is switched only once the file has been read; the user's edits are offered for saving first.
+    // Files name their model, which reads back as the first number of its range: the model row
+    // is what must match.
     ProjectState& s = m_project.state;
-    const bool switching = header.modelNumber != s.ModelNumber || header.flashNumber != s.FlashNumber;
+    const bool sameModel = m_project.models.findModel(header.modelNumber, 0) == m_project.models.findModel(s.ModelNumber, 0);
+    const bool switching = !sameModel || header.flashNumber != s.FlashNumber;
     int firmwareRow = -1;
     int modelPosition = 0;
     std::unique_ptr<Project> fileProject;
@@ -372,7 +375,7 @@ bool TTrender::loadPlaybackData(const QString& path, bool interactive)
             return false;
         fileProject = std::make_unique<Project>(m_project.flags);
         fileProject->applyFlags(m_project.flags);
-        fileProject->state.ModelNumber = header.modelNumber;
+        fileProject->state.ModelNumber = sameModel ? s.ModelNumber : header.modelNumber;
         fileProject->state.ModelIndex = modelPosition - 1;
         fileProject->selectFirmware(firmwareRow);
         TrendHeader own;
@@ -414,7 +417,8 @@ bool TTrender::loadPlaybackData(const QString& path, bool interactive)
         const FLASH_REC* fw = m_project.firmware.row(firmwareRow);
         s.FirmwareIndex = firmwareRow;
         s.FlashNumber = static_cast<std::uint16_t>(fw ? fw->FlashNum : header.flashNumber);
-        s.ModelNumber = header.modelNumber;
+        if (!sameModel)
+            s.ModelNumber = header.modelNumber;
         s.ModelIndex = modelPosition - 1;
         s.ProjectModified = false;
         m_project.RebuildCatalogue(false);

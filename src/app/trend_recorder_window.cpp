@@ -659,8 +659,13 @@ void TTrender::FormActivate()
         SignalChange(n);
     setupChannels();
     updateControls();
+    // A file handed over by the main window loads once the window is up, so that its questions
+    // and messages stand over it.
     if (!m_strFileToLoad.isEmpty())
-        m_lastLoadOk = LoadTrendFile(std::exchange(m_strFileToLoad, QString()), false);
+        QTimer::singleShot(0, this, [this] {
+            if (!m_strFileToLoad.isEmpty() && !running())
+                m_lastLoadOk = LoadTrendFile(std::exchange(m_strFileToLoad, QString()), false);
+        });
 }
 
 void TTrender::readSettings() { m_settings = ReadTrendSettings(settings()); }

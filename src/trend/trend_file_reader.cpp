@@ -13,6 +13,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <numeric>
 
 namespace zrv {
@@ -72,6 +73,42 @@ QString decode(QByteArrayView bytes)
 {
     return decodeText(bytes.toByteArray(), TextEncoding::Windows1252);
 }
+
+// Local time without a look at the system's zone information for every line (each look reads
+// it from disk): zone offsets change only on the quarter hour, so one look per quarter hour
+// gives the same times.
+class LocalOffsets {
+public:
+    // The instant of a wall-clock time given as ms since 1970-01-01 00:00 on the local clock.
+    qint64 instantOfWallClock(qint64 wall)
+    {
+        const qint64 q = quarterOf(wall);
+        if (q != m_wallQuarter) {
+            m_wallQuarter = q;
+            const QDateTime utc = QDateTime::fromMSecsSinceEpoch(q * kQuarterHourMs, Qt::UTC);
+            m_wallOffsetMs = static_cast<qint64>(QDateTime(utc.date(), utc.time()).offsetFromUtc()) * 1000;
+        }
+        return wall - m_wallOffsetMs;
+    }
+    // An instant as a local date-time.
+    QDateTime localTime(qint64 instant)
+    {
+        const qint64 q = quarterOf(instant);
+        if (q != m_instantQuarter) {
+            m_instantQuarter = q;
+            m_instantOffset = QDateTime::fromMSecsSinceEpoch(q * kQuarterHourMs).offsetFromUtc();
+        }
+        return QDateTime::fromMSecsSinceEpoch(instant, Qt::OffsetFromUTC, m_instantOffset);
+    }
+
+private:
+    static constexpr qint64 kQuarterHourMs = 15 * 60 * 1000;
+    static qint64 quarterOf(qint64 ms) { return ms >= 0 ? ms / kQuarterHourMs : (ms - kQuarterHourMs + 1) / kQuarterHourMs; }
+    qint64 m_wallQuarter = std::numeric_limits<qint64>::min();
+    qint64 m_wallOffsetMs = 0;
+    qint64 m_instantQuarter = std::numeric_limits<qint64>::min();
+    int m_instantOffset = 0;
+};
 
 } // namespace
 
@@ -470,9 +507,13 @@ bool TrendFileReader::ReadTrendData(const QByteArray& bytes, const TrendHeader& 
 bool TrendFileReader::readData(Source& source, const TrendHeader& header, int first, int last, TrendData& data,
                                ExportRing* ring)
 {
+    // Times are worked out on the wall clock the lines were written by (ms counted as if the
+    // local day had no zone) and turned into real instants only at the end: a day with a
+    // daylight-saving change is then 23 or 25 hours long, as the lines say.
     const QDate startDate = header.startDate();
-    qint64 day = QDateTime(startDate, QTime(0, 0)).toMSecsSinceEpoch();
+    qint64 day = QDateTime(startDate, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
     qint64 previous = day;
+    LocalOffsets offsets;
     qint64 firstLineMs = -1; // time of day of the first line (files without milliseconds)
     qint64 lineMs = 0;
     std::vector<TrendValues> rows; // only for the export ring
@@ -528,6 +569,7 @@ bool TrendFileReader::readData(Source& source, const TrendHeader& header, int fi
         }
         if (i < first)
             continue;
+        at = offsets.instantOfWallClock(at);
         if (!data.msecs.empty() && at < data.msecs.back())
             ++data.clockStepsBack;
         data.msecs.push_back(at);
@@ -561,7 +603,7 @@ bool TrendFileReader::readData(Source& source, const TrendHeader& header, int fi
     }
     if (ring)
         for (std::size_t j : order)
-            ring->AddExportRow(rows[j], QDateTime::fromMSecsSinceEpoch(data.msecs[j]));
+            ring->AddExportRow(rows[j], offsets.localTime(data.msecs[j]));
     data.lines = static_cast<int>(data.msecs.size());
     if (!data.msecs.empty()) {
         data.firstMsecs = data.msecs.front();

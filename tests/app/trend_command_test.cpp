@@ -98,7 +98,7 @@ struct MainWindowRig {
         poll.setInterval(50);
         QObject::connect(&poll, &QTimer::timeout, &window, [this, &poll] {
             TTrender& r = trend->recorder();
-            if (!r.isVisible() || QApplication::activeModalWidget() != &r)
+            if (!r.isVisible() || QApplication::activeModalWidget() != &r || !r.fileToLoad().isEmpty())
                 return;
             poll.stop();
             shown = true;

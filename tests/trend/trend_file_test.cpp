@@ -6,6 +6,7 @@
 #include "trend_test_support.h"
 
 #include <QDir>
+#include <ctime>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -310,6 +311,45 @@ TEST_F(TrendFileTest, HeaderDateFormsAreRead)
     EXPECT_EQ(ParseHeaderDate(QStringLiteral("31/12/2024")), QDate(2024, 12, 31));
     EXPECT_EQ(ParseHeaderDate(QStringLiteral("12/31/2024")), QDate(2024, 12, 31));
     EXPECT_FALSE(ParseHeaderDate(QStringLiteral("yesterday")).isValid());
+}
+
+} // namespace
+
+namespace {
+
+// A night when the clocks go forward (Berlin, 31 March 2024, 02:00 -> 03:00): the samples keep
+// the times their lines carry, on the chart's time axis and in the export rows.
+TEST_F(TrendFileTest, LinesKeepTheirClockTimesAcrossADaylightSavingChange)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    QStringList lines = handHeader(project);
+    lines[3] = "DATE       : 2024-03-31";
+    const QTime times[] = {QTime(0, 10), QTime(1, 44, 59, 999), QTime(1, 59, 59, 500), QTime(3, 0, 0, 0),
+                           QTime(3, 15, 0, 1), QTime(23, 59)};
+    for (const QTime& t : times)
+        lines << TrendDataLine({fx(1)}, t);
+    ASSERT_TRUE(writeFile(path("spring.ZRVO"), crlfLines(lines)));
+    TrendHeader h;
+    TrendData d;
+    ExportRing ring;
+    const bool ok = read(path("spring.ZRVO"), h, d, &ring);
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(ring.count(), 6);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ring.at(i).time.time(), times[i]);
+        EXPECT_EQ(ring.at(i).time.date(), QDate(2024, 3, 31));
+        EXPECT_EQ(ring.at(i).time.toMSecsSinceEpoch(), d.msecs[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_EQ(d.msecs[3] - d.msecs[2], 500) << "02:00 to 03:00 does not exist that night";
+    EXPECT_EQ(d.msecs[5] - d.msecs[0], (23 * 60 + 49) * 60 * 1000 - 3600 * 1000);
+    tzset();
 }
 
 } // namespace
