@@ -546,6 +546,7 @@ TEST_F(TrendMeasure, RecordingPlayedBackReadsAndMeasuresAsTheFileSays)
     EXPECT_EQ(mean1, FormatNumber(fx(sum / (hi - lo + 1)), 3) + u' ' + units);
     EXPECT_EQ(recorder->measureResult(1)->text(), FormatNumber(fx(mx - mn), 3) + u' ' + units);
     EXPECT_GT(mx - mn, 50); // the ramp moved between the cursors
+    saveShot(*recorder, QStringLiteral("trend_playback_measure.png"));
     recorder->bibMeasMode_CnclClick();
     EXPECT_TRUE(recorder->findChild<QWidget*>(QStringLiteral("Forward1"))->isEnabled());
 }
