@@ -292,6 +292,7 @@ bool TTrender::LoadTrendFile(const QString& path, bool interactive)
     }
     if (m_autoPlayback)
         HOME();
+    leaveMeasureMode(); // its cursors point into the data about to be replaced
     m_loading = true;
     for (Channel& c : m_channels)
         c.scale->setText(QStringLiteral("-"));
@@ -434,7 +435,7 @@ bool TTrender::loadPlaybackData(const QString& path, QStringList files)
 
     // Signals of the file.
     m_playback = true;
-    m_chart->setMode(ChartMode::Plot);
+    setChartMode(ChartMode::Plot);
     for (int n = 1; n <= kTrendChannels; ++n) {
         const TrendChannelInfo& info = header.channels[static_cast<std::size_t>(n - 1)];
         Channel& c = ch(n);

@@ -3,6 +3,7 @@
 #include "led_lamp.h"
 #include "network_nodes.h"
 #include "number_format.h"
+#include "send_mail.h"
 #include "serial_setup.h"
 #include "signal_table.h"
 #include "strip_chart.h"
@@ -112,6 +113,7 @@ TTrender::TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWi
     file->addAction(QStringLiteral("Trender Off"), this, &TTrender::StopBClick)->setObjectName(QStringLiteral("StopB"));
     file->addAction(QStringLiteral("Demo Mode"), this, &TTrender::DemoModeClick);
     file->addAction(QStringLiteral("Signal Colors"), this, &TTrender::SetSignalColorsClick);
+    addReportActions(file);
     file->addSeparator();
     file->addAction(QStringLiteral("E&xit"), this, &TTrender::CloseBClick);
     const NetworkMenuActions netActions = addNetworkAndHelpMenus(
@@ -194,6 +196,7 @@ TTrender::TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWi
     m_chart->setData(&m_data);
     m_chart->setMinimumSize(640, 360);
     m_chart->setFontScale(0.62);
+    pv->addWidget(buildChartModeBar());
     top->addWidget(m_chart, 1);
     top->addWidget(buildSidePanel());
     pv->addLayout(top, 1);
@@ -204,8 +207,10 @@ TTrender::TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWi
     for (int n = 1; n <= kTrendChannels; ++n)
         cg->addWidget(buildChannelRow(n));
     pv->addWidget(channels);
+    buildMeasurePage(channels);
     m_pages->addTab(page, QStringLiteral("Trender"));
     m_pages->addTab(buildSetupPage(), QStringLiteral("Setup"));
+    m_pages->addTab(buildTrendExportPage(), QStringLiteral("Export / E-Mail"));
     root->addWidget(m_pages, 1);
 
     auto* status = new QStatusBar(this);
@@ -386,7 +391,7 @@ QWidget* TTrender::buildSidePanel()
     auto* df = new QFormLayout(display);
     m_legend = new QCheckBox(QStringLiteral("Show legend"), display);
     m_legend->setObjectName(QStringLiteral("Showlegend1"));
-    m_ampm = new QCheckBox(QStringLiteral("12-hour time axis"), display);
+    m_ampm = new QCheckBox(QStringLiteral("12 Hr am/pm X-axis"), display);
     m_ampm->setObjectName(QStringLiteral("AMPM"));
     m_grid = new QComboBox(display);
     for (const char* g : kGridNames)
@@ -1075,6 +1080,7 @@ void TTrender::updateControls()
     m_csv->setEnabled(!run);
     m_samples->setText(QStringLiteral("Samples: %1").arg(m_recording->writer().recordCount()));
     updatePlaybackControls();
+    updateChartModeControls();
 }
 
 void TTrender::StartBClick()
@@ -1124,7 +1130,7 @@ void TTrender::StartBClick()
     Osc1_ClearData();
     m_ring.clear();
     const double span = static_cast<double>(TimeSpanMs(m_settings.timeBase, m_settings.knob)) / 1000.0;
-    m_chart->setMode(ChartMode::Plot);
+    setChartMode(ChartMode::Plot);
     m_chart->setTimeWindow(secondsOf(QDateTime::currentDateTime()), span);
     m_chart->setFollowLive(true);
     m_startTime = QDateTime::currentDateTime();
@@ -1360,7 +1366,8 @@ void TTrender::reject()
 void TTrender::FormClose()
 {
     StopBClick();
-    m_chart->setMode(ChartMode::Plot);
+    leaveMeasureMode();
+    setChartMode(ChartMode::Plot);
     m_timer1.stop();
     m_timer2.stop();
     m_elapsedTimer.stop();

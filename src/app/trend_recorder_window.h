@@ -8,6 +8,7 @@
 #include "export_ring.h"
 #include "project.h"
 #include "prompter.h"
+#include "report_export.h"
 #include "settings_store.h"
 #include "trend_loop.h"
 #include "trend_recording.h"
@@ -19,6 +20,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -27,16 +29,29 @@ class QDial;
 class QLabel;
 class QLCDNumber;
 class QLineEdit;
+class QButtonGroup;
+class QFrame;
+class QMenu;
+class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
+class QStackedWidget;
 class QSlider;
 class QTabWidget;
 
 namespace zrv {
 
 class LedLamp;
+class MailSender;
 class StripChart;
 class TLoadTrendWindow;
 class TSerialSetup;
+class TUserInformation2;
+struct MailSettings;
+enum class ChartMode;
+namespace report {
+struct Report;
+}
 
 namespace trendmsg {
 inline const QString Offline = QStringLiteral(
@@ -352,6 +367,133 @@ private:
     QTimer m_timer2;
     QTimer m_elapsedTimer;
     QTimer m_demoTimer;
+
+    // ---- chart modes, measure, report ----
+public:
+    // Chart modes; they do nothing while the demo runs.
+    void ZoomModeOn1Click();
+    void ScrollModeOn1Click();
+    void NormalModeOn1Click();
+    void CursorModeOn1Click();
+    // A press on the chart: left -> cursor mode, right -> plot mode (not in zoom, scroll or
+    // measure mode, nor while acquiring).
+    void OSC1MouseDown(Qt::MouseButton button);
+    void TimeSelectChange(int item);
+    void CSRCLRMouseDown();
+    // The cursor moved: the value readout per signal, or the measure cursor being set.
+    void OSC1CursorChange();
+    // The chart's hint for its mode (refreshed every 250 ms); empty while hidden.
+    void refreshChartHint();
+    QString chartHint() const;
+
+    void bibMeasModeClick();
+    void spbMeasMode_Curs1Click();
+    void spbMeasMode_Curs2Click();
+    void bibMeasMode_CalcClick();
+    void bibMeasMode_CnclClick();
+    bool measureMode() const;
+    // Point index of measure cursor 1 or 2, -1 while unset.
+    qsizetype measureCursorIndex(int k) const { return m_measIndex[k == 1 ? 0 : 1]; }
+
+    // Values plotted next (Plot_Array) belong to the chart point at time t (seconds since the
+    // epoch): the file loader's and the tests' way to place points.
+    void openChartPoint(double t) { m_pointTime = t; }
+
+    report::Report buildTrendReport();
+    void PreviewClick();
+    void Print1Click();
+    void exportClick(report::ReportFormat format);
+    void CreateMailClick();
+    void Comments1Click();
+    void CopytoClipboard1Click();
+    void Export1Click();
+    void setMailSettings(const MailSettings& settings);
+    void setExportFolder(const QString& folder) { m_exportFolder = folder; }
+    QStringList& reportInformation() { return m_reportLines; }
+    // Where the report picture and the mail attachment are written (the private work folder).
+    QString reportFolder() const;
+
+    QPushButton* modeButton(const QString& objectName) const;
+    QComboBox* timeSelect() const { return m_timeSelect; }
+    QPushButton* cursorSwatch() const { return m_cursorSwatch; }
+    QLabel* hintLabel() const { return m_hintLabel; }
+    QTabWidget* pages() const { return m_pages; }
+    QWidget* measurePage() const { return m_measPage; }
+    QPushButton* measureCursorButton(int k) const { return m_measCursButton[k == 1 ? 0 : 1]; }
+    QLineEdit* measureCursorField(int k) const { return m_measCursField[k == 1 ? 0 : 1]; }
+    QLineEdit* measurePeriodField() const { return m_measPeriod; }
+    QRadioButton* measureKind(int k) const { return m_measKind[static_cast<std::size_t>(k)]; }
+    QPushButton* calculateButton() const { return m_measCalc; }
+    QLabel* measureLabel(int n) const { return m_measRows[static_cast<std::size_t>(n - 1)].label; }
+    QLineEdit* measureResult(int n) const { return m_measRows[static_cast<std::size_t>(n - 1)].field; }
+    QLineEdit* recipientField() const { return m_mailTo; }
+    QLineEdit* subjectField() const { return m_mailSubject; }
+    QLabel* mailStatus() const { return m_mailStatus; }
+    TUserInformation2* reportInfoDialog() const { return m_reportInfo; }
+
+private:
+    QWidget* buildChartModeBar();
+    void buildMeasurePage(QWidget* signalsPage);
+    QWidget* buildTrendExportPage();
+    void addReportActions(QMenu* menu);
+    void setChartMode(ChartMode mode);
+    void updateChartModeControls();
+    void leaveMeasureMode();
+    void selectMeasureCursor(int k);
+    void showMeasureCursors();
+    void setMeasureCursorFromChart();
+    // The channel whose points the cursor and the measure cursors count (TimeSelect's, or the
+    // first with samples).
+    int pointChannel() const;
+    // Value of signal n at point `index` of its displayed channel in the signal's own units (back
+    // from percent when percent is shown); NaN without a sample.
+    double unitValue(int n, qsizetype index) const;
+    QString unitValueText(int n, double value) const;
+    QString axisTimeText(double t) const;
+
+    QStackedWidget* m_signalStack = nullptr;
+    QWidget* m_signalsPage = nullptr;
+    QLabel* m_hintLabel = nullptr;
+    QComboBox* m_timeSelect = nullptr;
+    QPushButton* m_cursorSwatch = nullptr;
+    std::vector<QPushButton*> m_modeButtons;
+    QAction* m_print1 = nullptr;
+    QAction* m_copyAction = nullptr;
+    QPushButton* m_copyButton = nullptr;
+    QTimer m_hintTimer;
+    bool m_chartHintOn = true;
+    QString m_modeHint;
+
+    QWidget* m_measPage = nullptr;
+    std::array<QPushButton*, 2> m_measCursButton{};
+    std::array<QLineEdit*, 2> m_measCursField{};
+    QLineEdit* m_measPeriod = nullptr;
+    std::array<QRadioButton*, 4> m_measKind{};
+    QPushButton* m_measCalc = nullptr;
+    struct MeasureRow {
+        QLabel* label = nullptr;
+        QFrame* shape = nullptr;
+        QLineEdit* field = nullptr;
+    };
+    std::array<MeasureRow, kTrendChannels> m_measRows;
+    std::array<qsizetype, 2> m_measIndex{-1, -1};
+    std::array<double, 2> m_measTime{};
+    int m_measSelected = 0;
+    bool m_measOriginalShowHint = true;
+    int m_measOriginalMode = 0; // a ChartMode
+    qsizetype m_measOriginalCursorIndex = -1;
+    std::vector<std::pair<QWidget*, bool>> m_measDisabled;
+
+    QStringList m_reportLines;
+    QString m_exportFolder;
+    TUserInformation2* m_reportInfo = nullptr;
+    std::unique_ptr<MailSender> m_mail;
+    QLineEdit* m_mailTo = nullptr;
+    QLineEdit* m_mailSubject = nullptr;
+    QPlainTextEdit* m_mailBody = nullptr;
+    QPushButton* m_createMail = nullptr;
+    QLabel* m_mailStatus = nullptr;
+    // ---- end of chart modes, measure, report ----
 };
 
 } // namespace zrv
