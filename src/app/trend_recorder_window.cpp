@@ -16,6 +16,8 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QEventLoop>
 #include <QDial>
 #include <QDir>
 #include <QFileInfo>
@@ -472,6 +474,29 @@ QWidget* TTrender::buildSetupPage()
     lf->addRow(m_longTerm);
     lf->addRow(QStringLiteral("Base file name"), fileRow);
     lf->addRow(QStringLiteral("Start a new file when"), m_longTermFreq);
+    m_longTermStartMode = new QComboBox(longTerm);
+    m_longTermStartMode->setObjectName(QStringLiteral("cboLongTermStart"));
+    m_longTermStartMode->addItems(LongTermStartItems());
+    connect(m_longTermStartMode, &QComboBox::currentIndexChanged, this, &TTrender::LongTermStartModeChange);
+    auto dateEdit = [longTerm](const QString& name) {
+        auto* e = new QDateTimeEdit(longTerm);
+        e->setObjectName(name);
+        e->setDisplayFormat(QStringLiteral("MM/dd/yyyy hh:mm:ss"));
+        // The lowest date stands for "not set".
+        e->setMinimumDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+        e->setSpecialValueText(QStringLiteral("Not set"));
+        e->setDateTime(e->minimumDateTime());
+        e->setMinimumWidth(200);
+        return e;
+    };
+    m_longTermStart = dateEdit(QStringLiteral("dtpLongTermStart"));
+    m_longTermStop = dateEdit(QStringLiteral("dtpLongTermStop"));
+    connect(m_longTermStart, &QDateTimeEdit::editingFinished, this, &TTrender::LongTermStartEdited);
+    connect(m_longTermStop, &QDateTimeEdit::editingFinished, this, &TTrender::LongTermStopEdited);
+    lf->addRow(QStringLiteral("Automatic start"), m_longTermStartMode);
+    lf->addRow(QStringLiteral("Start recording at"), m_longTermStart);
+    lf->addRow(QStringLiteral("Stop recording at"), m_longTermStop);
+    showLongTermDates();
     v->addWidget(longTerm);
     v->addStretch(1);
     return page;
@@ -492,6 +517,47 @@ void TTrender::applySetupPage()
     m_longTerm->setChecked(m_settings.longTerm);
     m_longTermFileValue->setText(m_settings.longTermFile);
     m_longTermFreq->setCurrentIndex(m_settings.longTermFrequency);
+}
+
+namespace {
+QDateTime editedDate(const QDateTimeEdit* e)
+{
+    return e->dateTime() <= e->minimumDateTime() ? QDateTime() : e->dateTime();
+}
+} // namespace
+
+void TTrender::showLongTermDates()
+{
+    const QSignalBlocker b1(m_longTermStart), b2(m_longTermStop);
+    m_longTermStart->setDateTime(m_longTermDates.start.isValid() ? m_longTermDates.start
+                                                                 : m_longTermStart->minimumDateTime());
+    m_longTermStop->setDateTime(m_longTermDates.stop.isValid() ? m_longTermDates.stop
+                                                               : m_longTermStop->minimumDateTime());
+    const auto mode = static_cast<LongTermStart>(m_longTermStartMode->currentIndex());
+    const bool idle = !running() && !m_playbackOnly;
+    m_longTermStartMode->setEnabled(idle);
+    m_longTermStart->setEnabled(idle && mode != LongTermStart::Disabled);
+    m_longTermStop->setEnabled(idle && mode == LongTermStart::AutomaticStartAndStop);
+}
+
+void TTrender::LongTermStartModeChange(int item)
+{
+    LongTermModeChosen(m_longTermDates, static_cast<LongTermStart>(std::max(item, 0)), now());
+    showLongTermDates();
+}
+
+void TTrender::LongTermStartEdited()
+{
+    m_longTermDates.start = editedDate(m_longTermStart);
+    LongTermStartChanged(m_longTermDates);
+    showLongTermDates();
+}
+
+void TTrender::LongTermStopEdited()
+{
+    m_longTermDates.stop = editedDate(m_longTermStop);
+    LongTermStopChanged(m_longTermDates);
+    showLongTermDates();
 }
 
 void TTrender::scaleLimitLeft(int n, bool maximum)
@@ -1058,6 +1124,7 @@ void TTrender::updateControls()
     for (QWidget* w : {static_cast<QWidget*>(m_longTerm), static_cast<QWidget*>(m_longTermFile),
                        static_cast<QWidget*>(m_longTermFreq)})
         w->setEnabled(!run && !rec && !m_playbackOnly);
+    showLongTermDates();
     m_clear->setEnabled(!run && !m_playbackOnly);
     m_recOn->setEnabled(!run && !m_playbackOnly && !rec);
     m_recOff->setEnabled(rec);
@@ -1136,17 +1203,30 @@ void TTrender::StartBClick()
         m_chart->dataChanged();
         m_samples->setText(QStringLiteral("Samples: %1").arg(m_recording->writer().recordCount()));
     };
+    // Long-term trending samples only inside its automatic start (and stop); until the start
+    // the loop waits in the event loop instead of spinning.
+    const LongTermDates window = LongTermWindow(
+        m_settings.longTerm, static_cast<LongTermStart>(m_longTermStartMode->currentIndex()), m_longTermDates);
+    m_loop.longTerm = m_settings.longTerm;
+    m_loop.windowStart = window.start;
+    m_loop.windowStop = window.stop;
+    m_loop.outsideWindow = [this] {
+        QEventLoop wait;
+        QTimer::singleShot(50, &wait, &QEventLoop::quit);
+        wait.exec();
+    };
     m_loop.prepared = [this] {
         setupChannels();
         refreshStatus();
         updateControls();
     };
     const bool single = !m_link.IsMultiDrop();
-    LiveSampleSource source(m_project, m_link);
+    std::unique_ptr<SampleSource> source =
+        makeSource ? makeSource() : std::make_unique<LiveSampleSource>(m_project, m_link);
     // The controls are locked before the rating bases are read: those requests let clicks in.
     m_starting = true;
     updateControls();
-    const TrendLoop::Result r = m_loop.run(source, pollNodes(), rows, [this, single](int n, std::uint8_t node) {
+    const TrendLoop::Result r = m_loop.run(*source, pollNodes(), rows, [this, single](int n, std::uint8_t node) {
         return LoadRatingBasis(m_project, m_link.link(), node, n, single, &m_loop.stopRequest());
     });
     m_starting = false;
