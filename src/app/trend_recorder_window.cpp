@@ -452,6 +452,8 @@ QWidget* TTrender::buildSetupPage()
 
     auto* longTerm = new QGroupBox(QStringLiteral("Long-Term Trending"), page);
     auto* lf = new QFormLayout(longTerm);
+    // Lists and dates at their own width; the file name row has its label's room.
+    lf->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     m_longTerm = new QCheckBox(QStringLiteral("Enable long-term trending"), longTerm);
     connect(m_longTerm, &QCheckBox::toggled, this, [this](bool on) { m_settings.longTerm = on; });
     auto* fileRow = new QHBoxLayout;
@@ -461,6 +463,7 @@ QWidget* TTrender::buildSetupPage()
     m_longTermFileValue->setMinimumWidth(420);
     m_longTermFile = new QPushButton(QStringLiteral("..."), longTerm);
     m_longTermFile->setObjectName(QStringLiteral("btnLongTermFile"));
+    m_longTermFile->setMaximumWidth(40);
     connect(m_longTermFile, &QPushButton::clicked, this, &TTrender::btnLongTermFileClick);
     fileRow->addWidget(m_longTermFileValue, 1);
     fileRow->addWidget(m_longTermFile);

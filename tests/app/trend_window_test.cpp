@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -647,6 +648,44 @@ TEST(TrendWindowPty, RecorderOnASerialLine)
     EXPECT_GT(recorder.chartData().value(1, 0), 1000.0);
     EXPECT_GT(recorder.recording().writer().recordCount(), 5);
     EXPECT_TRUE(rig.prompter.messages.empty()) << qPrintable(rig.prompter.texts().join(u'|'));
+}
+
+// Six signals of the simulated motor through starts (percent of full scale), then the long-term
+// page set for an automatic start and stop.
+TEST_F(TrendWindow, ScreenshotsOfSixSignalsAndTheLongTermPage)
+{
+    if (qEnvironmentVariable("ZRV_SCREENSHOT_DIR").isEmpty())
+        GTEST_SKIP() << "ZRV_SCREENSHOT_DIR not set";
+    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--motor"),
+                           QStringLiteral("cycle"), QStringLiteral("--speed"), QStringLiteral("4")}))
+        << qPrintable(sim.error());
+    ASSERT_TRUE(rig.openTcp(sim.port(QStringLiteral("tcp"))));
+    open();
+    const TDependencyIndex roles[] = {deiPhaseACurrent, deiAverageVoltage, deiKw,
+                                      deiKvar,          deiPowerFactor,    deiHottestStatorRtdTemperature};
+    for (int n = 1; n <= kTrendChannels; ++n)
+        selectSignal(n, roles[n - 1]);
+    recorder->realValuesBox()->setChecked(false);
+    recorder->legendBox()->setChecked(true);
+    recorder->timeBase()->setCurrentIndex(1); // "20 s"
+    recorder->knob()->setValue(100);
+    recorder->RecordingClick();
+    whileRunning(*recorder, 19500, [&] { saveShot(*recorder, QStringLiteral("trend_recorder_running.png")); });
+    recorder->StartBClick();
+
+    rig.prompter.answerSave(QStringLiteral("/home/engineer/Pump 3/Pump 3 night.ZRVO"));
+    recorder->btnLongTermFileClick();
+    recorder->longTermBox()->setChecked(true);
+    recorder->longTermFrequency()->setCurrentIndex(7); // "1 hour has elapsed"
+    recorder->longTermStartMode()->setCurrentIndex(static_cast<int>(LongTermStart::AutomaticStartAndStop));
+    const QDateTime tonight(QDate::currentDate(), QTime(22, 0));
+    recorder->longTermStartEdit()->setDateTime(tonight);
+    recorder->LongTermStartEdited();
+    recorder->longTermStopEdit()->setDateTime(tonight.addSecs(9 * 3600));
+    recorder->LongTermStopEdited();
+    recorder->findChild<QTabWidget*>()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    saveShot(*recorder, QStringLiteral("trend_recorder_long_term.png"));
 }
 
 TEST_F(TrendWindow, ScreenshotOfTheRecorderRunning)
