@@ -198,14 +198,17 @@ TrendFileWriter::WriteResult TrendFileWriter::WriteTrendRecord(const TrendValues
     if (!m_file)
         return WriteResult::WriteError;
     // A new trigger episode begins its own file with its first record: a file per episode holds
-    // that episode and nothing of the next one.
+    // that episode and nothing of the next one. A file without a record yet (the first, when the
+    // trigger did not hold at the start) takes the episode itself.
     const bool triggeredNow = trigger.now && m_longTerm && m_frequencyIndex == kLongTermTriggered;
     if (triggeredNow && !trigger.before) {
         trigger.before = true;
-        const TrendFileSetup setup = m_setup;
-        CloseTrendFile();
-        if (!BeginTrendFile(LongTermFileName(), setup))
-            return WriteResult::NewFileFailed;
+        if (m_recordCount > 0) {
+            const TrendFileSetup setup = m_setup;
+            CloseTrendFile();
+            if (!BeginTrendFile(LongTermFileName(), setup))
+                return WriteResult::NewFileFailed;
+        }
     }
     QByteArray bytes;
     if (m_recordCount == 0)

@@ -144,8 +144,8 @@ TEST(CliRecord, SplitByTriggerEpisodes)
             TrendFileReader reader(project.models, project.signalTable, nullptr);
             TrendHeader h;
             ASSERT_TRUE(reader.ReadTrendHeader(dir.filePath(files[i]), h));
-            if (h.dataLines == 0)
-                continue; // the last episode may have begun its file as the run ended
+            // No empty file: a file is begun with its episode's first record.
+            ASSERT_GT(h.dataLines, 0);
             TrendData d;
             ASSERT_TRUE(reader.ReadTrendData(dir.filePath(files[i]), h, 1, h.dataLines, d));
             const std::vector<double>& v = d.values[0];

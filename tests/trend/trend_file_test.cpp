@@ -180,6 +180,18 @@ TEST_F(TrendFileTest, TriggerEpisodesStartNewFilesAndNeverReplaceOne)
         ASSERT_TRUE(reader.ReadTrendHeader(w.filesBegun()[i], h));
         EXPECT_EQ(h.dataLines, expected[i]) << i;
     }
+
+    // A trigger that does not hold at the start: its first episode goes into the file begun at
+    // Rec. On, which is not left empty.
+    TrendFileWriter late(clock.clock());
+    late.setLongTerm(true, path("Fan.ZRVO"), kLongTermTriggered);
+    ASSERT_TRUE(late.BeginTrendFile(late.LongTermFileName(), setupFor(project)));
+    TrendTriggerFlags held{true, false};
+    EXPECT_EQ(late.WriteTrendRecord({}, held, scalingFor()), TrendFileWriter::WriteResult::Written);
+    late.CloseTrendFile();
+    ASSERT_EQ(late.filesBegun().size(), 1);
+    ASSERT_TRUE(reader.ReadTrendHeader(late.filesBegun()[0], h));
+    EXPECT_EQ(h.dataLines, 1);
 }
 
 TEST_F(TrendFileTest, DamagedLinesAreSkippedAndCounted)
