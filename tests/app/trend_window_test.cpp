@@ -15,6 +15,7 @@
 #include <QDateTimeEdit>
 #include <QDial>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -432,6 +433,51 @@ TEST_F(TrendWindow, LongTermAutomaticStartAndStopSampleOnlyBetweenTheDates)
     recorder->longTermStartMode()->setCurrentIndex(static_cast<int>(LongTermStart::Disabled));
     EXPECT_FALSE(recorder->longTermDates().start.isValid());
     EXPECT_EQ(stop->text(), QStringLiteral("Not set"));
+}
+
+// The recorder's clock set to New Year's Eve: the mode's default dates and a window from
+// 23:59:59 to 00:00:01 of the next day, which the acquisition keeps to across midnight.
+TEST_F(TrendWindow, AutomaticStartAndStopAcrossMidnight)
+{
+    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--motor"),
+                           QStringLiteral("running")}))
+        << qPrintable(sim.error());
+    ASSERT_TRUE(rig.openTcp(sim.port(QStringLiteral("tcp"))));
+    const QDateTime base(QDate(2026, 12, 31), QTime(23, 59, 58));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    recorder->setClock([&] { return base.addMSecs(elapsed.elapsed()); });
+    open();
+    onlyPhaseA();
+    rig.prompter.answerSave(rig.dir.filePath(QStringLiteral("eve.ZRVO")));
+    recorder->btnLongTermFileClick();
+    recorder->longTermBox()->setChecked(true);
+    recorder->longTermStartMode()->setCurrentIndex(static_cast<int>(LongTermStart::AutomaticStartAndStop));
+    EXPECT_EQ(recorder->longTermDates().start.date(), QDate(2026, 12, 31));
+    EXPECT_EQ(recorder->longTermDates().stop.date(), QDate(2027, 1, 1));
+    const QDateTime from(QDate(2026, 12, 31), QTime(23, 59, 59)), to(QDate(2027, 1, 1), QTime(0, 0, 1));
+    recorder->longTermStartEdit()->setDateTime(from);
+    recorder->LongTermStartEdited();
+    recorder->longTermStopEdit()->setDateTime(to);
+    recorder->LongTermStopEdited();
+    ASSERT_EQ(recorder->longTermDates().start, from);
+    ASSERT_EQ(recorder->longTermDates().stop, to);
+
+    whileRunning(*recorder, 4000);
+    recorder->StartBClick();
+    const ChartData& data = recorder->chartData();
+    ASSERT_GT(data.size(0), 3);
+    const double fromS = static_cast<double>(from.toMSecsSinceEpoch()) / 1000.0;
+    const double toS = static_cast<double>(to.toMSecsSinceEpoch()) / 1000.0;
+    EXPECT_GE(data.time(0, 0), fromS);
+    EXPECT_LT(data.time(0, 0), fromS + 0.5);
+    // Points on both sides of midnight, none after the stop (the flat end of the line aside).
+    const double midnight = static_cast<double>(QDateTime(QDate(2027, 1, 1), QTime(0, 0)).toMSecsSinceEpoch()) / 1000.0;
+    EXPECT_LT(data.time(0, 1), midnight);
+    EXPECT_GE(data.time(0, data.size(0) - 2), midnight);
+    EXPECT_LT(data.time(0, data.size(0) - 2), toS);
+    EXPECT_GE(data.time(0, data.size(0) - 2), toS - 0.5);
+    EXPECT_TRUE(rig.prompter.messages.empty()) << qPrintable(rig.prompter.texts().join(u'|'));
 }
 
 // A multi-drop network: channel 1 on node 2 and channel 2 on node 5 of one simulator, each
