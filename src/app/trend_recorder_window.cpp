@@ -47,6 +47,9 @@ std::uint32_t numberOf(const QColor& c)
            (static_cast<std::uint32_t>(c.blue()) << 16);
 }
 
+// The date edits and the status line: the recorder's date form with the time to the second.
+const QString kLongTermDateFormat = QStringLiteral("MM/dd/yyyy hh:mm:ss");
+
 double secondsOf(const QDateTime& t) { return static_cast<double>(t.toMSecsSinceEpoch()) / 1000.0; }
 
 QPushButton* toolButton(const QString& caption, const QString& icon, const QString& name, QWidget* parent)
@@ -217,6 +220,7 @@ TTrender::TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWi
     m_status2 = new QLabel(this);
     m_status2->setObjectName(QStringLiteral("StatusPanel2"));
     m_samples = new QLabel(this);
+    m_samples->setObjectName(QStringLiteral("POSREADOUT"));
     m_elapsed = new QLabel(QStringLiteral("00:00:00"), this);
     m_elapsed->setObjectName(QStringLiteral("Timelabel"));
     m_timeDisplay = new QLabel(this);
@@ -484,7 +488,7 @@ QWidget* TTrender::buildSetupPage()
     auto dateEdit = [longTerm](const QString& name) {
         auto* e = new QDateTimeEdit(longTerm);
         e->setObjectName(name);
-        e->setDisplayFormat(QStringLiteral("MM/dd/yyyy hh:mm:ss"));
+        e->setDisplayFormat(kLongTermDateFormat);
         // The lowest date stands for "not set".
         e->setMinimumDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
         e->setSpecialValueText(QStringLiteral("Not set"));
@@ -1202,14 +1206,21 @@ void TTrender::StartBClick()
             return m_recording->WriteTrendRecord(values, flags, scaling());
         };
     }
-    m_loop.roundEnded = [this] {
-        m_chart->dataChanged();
-        m_samples->setText(QStringLiteral("Samples: %1").arg(m_recording->writer().recordCount()));
-    };
     // Long-term trending samples only inside its automatic start (and stop); until the start
     // the loop waits in the event loop instead of spinning.
     const LongTermDates window = LongTermWindow(
         m_settings.longTerm, static_cast<LongTermStart>(m_longTermStartMode->currentIndex()), m_longTermDates);
+    m_loop.roundEnded = [this, window] {
+        m_chart->dataChanged();
+        QString text = QStringLiteral("Samples: %1").arg(m_recording->writer().recordCount());
+        // An empty chart before an automatic start is not a fault: say what it waits for.
+        const QDateTime t = now();
+        if (window.start.isValid() && t < window.start)
+            text += QStringLiteral("  Waiting for the start at %1").arg(window.start.toString(kLongTermDateFormat));
+        else if (window.stop.isValid() && t >= window.stop)
+            text += QStringLiteral("  Stopped at %1").arg(window.stop.toString(kLongTermDateFormat));
+        m_samples->setText(text);
+    };
     m_loop.longTerm = m_settings.longTerm;
     m_loop.windowStart = window.start;
     m_loop.windowStop = window.stop;

@@ -401,10 +401,15 @@ TEST_F(TrendWindow, LongTermAutomaticStartAndStopSampleOnlyBetweenTheDates)
     recorder->RecordingClick();
     ASSERT_TRUE(recorder->recording().recording()) << qPrintable(rig.prompter.texts().join(u'|'));
     bool datesLocked = false;
-    QTimer::singleShot(300, recorder.get(), [&] { datesLocked = !start->isEnabled() && !stop->isEnabled(); });
+    QString waiting;
+    QTimer::singleShot(300, recorder.get(), [&] {
+        datesLocked = !start->isEnabled() && !stop->isEnabled();
+        waiting = recorder->findChild<QLabel*>(QStringLiteral("POSREADOUT"))->text();
+    });
     whileRunning(*recorder, static_cast<int>(QDateTime::currentDateTime().msecsTo(to)) + 1500);
     recorder->StartBClick();
     EXPECT_TRUE(datesLocked);
+    EXPECT_EQ(waiting, QStringLiteral("Samples: 0  Waiting for the start at ") + from.toString(QStringLiteral("MM/dd/yyyy hh:mm:ss")));
     EXPECT_TRUE(rig.prompter.messages.empty()) << qPrintable(rig.prompter.texts().join(u'|'));
 
     // The chart's points and the file's records lie between the dates (the end-of-run point
