@@ -17,9 +17,9 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QEventLoop>
 #include <QDial>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>

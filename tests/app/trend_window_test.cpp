@@ -402,13 +402,18 @@ TEST_F(TrendWindow, LongTermAutomaticStartAndStopSampleOnlyBetweenTheDates)
     ASSERT_TRUE(recorder->recording().recording()) << qPrintable(rig.prompter.texts().join(u'|'));
     bool datesLocked = false;
     QString waiting;
-    QTimer::singleShot(300, recorder.get(), [&] {
+    std::uint64_t idleRounds = 0;
+    QTimer::singleShot(500, recorder.get(), [&] {
         datesLocked = !start->isEnabled() && !stop->isEnabled();
         waiting = recorder->findChild<QLabel*>(QStringLiteral("POSREADOUT"))->text();
+        idleRounds = recorder->loop().rounds();
     });
     whileRunning(*recorder, static_cast<int>(QDateTime::currentDateTime().msecsTo(to)) + 1500);
     recorder->StartBClick();
     EXPECT_TRUE(datesLocked);
+    // Before the start the loop rests between its empty rounds (tens, not many thousands).
+    EXPECT_GT(idleRounds, 0u);
+    EXPECT_LT(idleRounds, 100u);
     EXPECT_EQ(waiting, QStringLiteral("Samples: 0  Waiting for the start at ") + from.toString(QStringLiteral("MM/dd/yyyy hh:mm:ss")));
     EXPECT_TRUE(rig.prompter.messages.empty()) << qPrintable(rig.prompter.texts().join(u'|'));
 
