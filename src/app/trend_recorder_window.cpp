@@ -17,8 +17,10 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDial>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -45,6 +47,9 @@ std::uint32_t numberOf(const QColor& c)
     return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
            (static_cast<std::uint32_t>(c.blue()) << 16);
 }
+
+// The date edits and the status line: the recorder's date form with the time to the second.
+const QString kLongTermDateFormat = QStringLiteral("MM/dd/yyyy hh:mm:ss");
 
 double secondsOf(const QDateTime& t) { return static_cast<double>(t.toMSecsSinceEpoch()) / 1000.0; }
 
@@ -221,6 +226,7 @@ TTrender::TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWi
     m_status2 = new QLabel(this);
     m_status2->setObjectName(QStringLiteral("StatusPanel2"));
     m_samples = new QLabel(this);
+    m_samples->setObjectName(QStringLiteral("lblSamples"));
     m_elapsed = new QLabel(QStringLiteral("00:00:00"), this);
     m_elapsed->setObjectName(QStringLiteral("Timelabel"));
     m_timeDisplay = new QLabel(this);
@@ -456,6 +462,8 @@ QWidget* TTrender::buildSetupPage()
 
     auto* longTerm = new QGroupBox(QStringLiteral("Long-Term Trending"), page);
     auto* lf = new QFormLayout(longTerm);
+    // Lists and dates at their own width; the file name row has its label's room.
+    lf->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     m_longTerm = new QCheckBox(QStringLiteral("Enable long-term trending"), longTerm);
     connect(m_longTerm, &QCheckBox::toggled, this, [this](bool on) { m_settings.longTerm = on; });
     auto* fileRow = new QHBoxLayout;
@@ -465,6 +473,7 @@ QWidget* TTrender::buildSetupPage()
     m_longTermFileValue->setMinimumWidth(420);
     m_longTermFile = new QPushButton(QStringLiteral("..."), longTerm);
     m_longTermFile->setObjectName(QStringLiteral("btnLongTermFile"));
+    m_longTermFile->setMaximumWidth(40);
     connect(m_longTermFile, &QPushButton::clicked, this, &TTrender::btnLongTermFileClick);
     fileRow->addWidget(m_longTermFileValue, 1);
     fileRow->addWidget(m_longTermFile);
@@ -478,6 +487,29 @@ QWidget* TTrender::buildSetupPage()
     lf->addRow(m_longTerm);
     lf->addRow(QStringLiteral("Base file name"), fileRow);
     lf->addRow(QStringLiteral("Start a new file when"), m_longTermFreq);
+    m_longTermStartMode = new QComboBox(longTerm);
+    m_longTermStartMode->setObjectName(QStringLiteral("cboLongTermStart"));
+    m_longTermStartMode->addItems(LongTermStartItems());
+    connect(m_longTermStartMode, &QComboBox::currentIndexChanged, this, &TTrender::LongTermStartModeChange);
+    auto dateEdit = [longTerm](const QString& name) {
+        auto* e = new QDateTimeEdit(longTerm);
+        e->setObjectName(name);
+        e->setDisplayFormat(kLongTermDateFormat);
+        // The lowest date stands for "not set".
+        e->setMinimumDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+        e->setSpecialValueText(QStringLiteral("Not set"));
+        e->setDateTime(e->minimumDateTime());
+        e->setMinimumWidth(200);
+        return e;
+    };
+    m_longTermStart = dateEdit(QStringLiteral("dtpLongTermStart"));
+    m_longTermStop = dateEdit(QStringLiteral("dtpLongTermStop"));
+    connect(m_longTermStart, &QDateTimeEdit::editingFinished, this, &TTrender::LongTermStartEdited);
+    connect(m_longTermStop, &QDateTimeEdit::editingFinished, this, &TTrender::LongTermStopEdited);
+    lf->addRow(QStringLiteral("Automatic start"), m_longTermStartMode);
+    lf->addRow(QStringLiteral("Start recording at"), m_longTermStart);
+    lf->addRow(QStringLiteral("Stop recording at"), m_longTermStop);
+    showLongTermDates();
     v->addWidget(longTerm);
     v->addStretch(1);
     return page;
@@ -498,6 +530,47 @@ void TTrender::applySetupPage()
     m_longTerm->setChecked(m_settings.longTerm);
     m_longTermFileValue->setText(m_settings.longTermFile);
     m_longTermFreq->setCurrentIndex(m_settings.longTermFrequency);
+}
+
+namespace {
+QDateTime editedDate(const QDateTimeEdit* e)
+{
+    return e->dateTime() <= e->minimumDateTime() ? QDateTime() : e->dateTime();
+}
+} // namespace
+
+void TTrender::showLongTermDates()
+{
+    const QSignalBlocker b1(m_longTermStart), b2(m_longTermStop);
+    m_longTermStart->setDateTime(m_longTermDates.start.isValid() ? m_longTermDates.start
+                                                                 : m_longTermStart->minimumDateTime());
+    m_longTermStop->setDateTime(m_longTermDates.stop.isValid() ? m_longTermDates.stop
+                                                               : m_longTermStop->minimumDateTime());
+    const auto mode = static_cast<LongTermStart>(m_longTermStartMode->currentIndex());
+    const bool idle = !running() && !m_playbackOnly;
+    m_longTermStartMode->setEnabled(idle);
+    m_longTermStart->setEnabled(idle && mode != LongTermStart::Disabled);
+    m_longTermStop->setEnabled(idle && mode == LongTermStart::AutomaticStartAndStop);
+}
+
+void TTrender::LongTermStartModeChange(int item)
+{
+    LongTermModeChosen(m_longTermDates, static_cast<LongTermStart>(std::max(item, 0)), now());
+    showLongTermDates();
+}
+
+void TTrender::LongTermStartEdited()
+{
+    m_longTermDates.start = editedDate(m_longTermStart);
+    LongTermStartChanged(m_longTermDates);
+    showLongTermDates();
+}
+
+void TTrender::LongTermStopEdited()
+{
+    m_longTermDates.stop = editedDate(m_longTermStop);
+    LongTermStopChanged(m_longTermDates);
+    showLongTermDates();
 }
 
 void TTrender::scaleLimitLeft(int n, bool maximum)
@@ -1072,6 +1145,7 @@ void TTrender::updateControls()
     for (QWidget* w : {static_cast<QWidget*>(m_longTerm), static_cast<QWidget*>(m_longTermFile),
                        static_cast<QWidget*>(m_longTermFreq)})
         w->setEnabled(!run && !rec && !m_playbackOnly);
+    showLongTermDates();
     m_clear->setEnabled(!run && !m_playbackOnly);
     m_recOn->setEnabled(!run && !m_playbackOnly && !rec);
     m_recOff->setEnabled(rec);
@@ -1149,9 +1223,30 @@ void TTrender::StartBClick()
             return m_recording->WriteTrendRecord(values, flags, scaling());
         };
     }
-    m_loop.roundEnded = [this] {
+    // Long-term trending samples only inside its automatic start (and stop); until the start
+    // the loop waits in the event loop instead of spinning.
+    const LongTermDates window = LongTermWindow(
+        m_settings.longTerm, static_cast<LongTermStart>(m_longTermStartMode->currentIndex()), m_longTermDates);
+    m_loop.roundEnded = [this, window] {
         m_chart->dataChanged();
-        m_samples->setText(QStringLiteral("Samples: %1").arg(m_recording->writer().recordCount()));
+        QString text = QStringLiteral("Samples: %1").arg(m_recording->writer().recordCount());
+        // An empty chart before an automatic start is not a fault: say what it waits for.
+        const QDateTime t = now();
+        if (window.start.isValid() && t < window.start)
+            text += QStringLiteral("  Waiting for the start at %1").arg(window.start.toString(kLongTermDateFormat));
+        else if (window.stop.isValid() && t >= window.stop)
+            text += QStringLiteral("  Stopped at %1").arg(window.stop.toString(kLongTermDateFormat));
+        m_samples->setText(text);
+        if (m_recording->recording())
+            m_posReadout->display(m_recording->writer().recordCount());
+    };
+    m_loop.longTerm = m_settings.longTerm;
+    m_loop.windowStart = window.start;
+    m_loop.windowStop = window.stop;
+    m_loop.outsideWindow = [this] {
+        QEventLoop wait;
+        QTimer::singleShot(50, &wait, &QEventLoop::quit);
+        wait.exec();
     };
     m_loop.prepared = [this] {
         setupChannels();
@@ -1159,11 +1254,12 @@ void TTrender::StartBClick()
         updateControls();
     };
     const bool single = !m_link.IsMultiDrop();
-    LiveSampleSource source(m_project, m_link);
+    std::unique_ptr<SampleSource> source =
+        makeSource ? makeSource() : std::make_unique<LiveSampleSource>(m_project, m_link);
     // The controls are locked before the rating bases are read: those requests let clicks in.
     m_starting = true;
     updateControls();
-    const TrendLoop::Result r = m_loop.run(source, pollNodes(), rows, [this, single](int n, std::uint8_t node) {
+    const TrendLoop::Result r = m_loop.run(*source, pollNodes(), rows, [this, single](int n, std::uint8_t node) {
         return LoadRatingBasis(m_project, m_link.link(), node, n, single, &m_loop.stopRequest());
     });
     m_starting = false;

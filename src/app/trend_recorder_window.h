@@ -6,6 +6,7 @@
 // file. Opened offline the window is a playback window only.
 #include "chart_data.h"
 #include "export_ring.h"
+#include "long_term_schedule.h"
 #include "project.h"
 #include "prompter.h"
 #include "report_export.h"
@@ -25,6 +26,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDateTimeEdit;
 class QDial;
 class QLabel;
 class QLCDNumber;
@@ -80,6 +82,9 @@ public:
     std::function<void()> scanNetwork;
     std::function<void()> showNetworkTree;
     std::function<void(const QString& topic)> showHelp;
+    // Where "Trender On" reads from; empty: the starter over the link (tests put a source of
+    // their own here to run a long acquisition in seconds).
+    std::function<std::unique_ptr<SampleSource>()> makeSource;
     // The custom-rate dialog; the default asks with an input dialog. Returns the rate or 0 (cancel).
     std::function<int(int current)> askCustomRate;
 
@@ -102,6 +107,11 @@ public:
     void CloseBClick();
     void SigColorxMouseDown(int signal);
     void btnLongTermFileClick();
+    // The automatic start/stop list and date edits of long-term trending (the edits' rules run
+    // when an edit is left).
+    void LongTermStartModeChange(int item);
+    void LongTermStartEdited();
+    void LongTermStopEdited();
     void CSVClick();
     // "Signal Colors" (TSigColor): six swatches, each changed and stored at once.
     void SetSignalColorsClick();
@@ -152,13 +162,22 @@ public:
     QCheckBox* longTermBox() const { return m_longTerm; }
     QComboBox* longTermFrequency() const { return m_longTermFreq; }
     QLabel* longTermFileLabel() const { return m_longTermFileValue; }
+    QComboBox* longTermStartMode() const { return m_longTermStartMode; }
+    QDateTimeEdit* longTermStartEdit() const { return m_longTermStart; }
+    QDateTimeEdit* longTermStopEdit() const { return m_longTermStop; }
+    const LongTermDates& longTermDates() const { return m_longTermDates; }
     QLineEdit* scaleMinimum(int n) const { return m_scales[static_cast<std::size_t>(n - 1)].minimum; }
     QLineEdit* scaleMaximum(int n) const { return m_scales[static_cast<std::size_t>(n - 1)].maximum; }
     const SampleDivider& divider() const { return m_divider; }
     const ExportRing& exportRing() const { return m_ring; }
     const YAxisScaler& yAxis() const { return m_y; }
     const TrendSettings& trendSettings() const { return m_settings; }
-    void setClock(std::function<QDateTime()> clock) { m_loop.clock = std::move(clock); }
+    // The clock of the acquisition and of the automatic start (tests); empty: the system's.
+    void setClock(std::function<QDateTime()> clock)
+    {
+        m_clock = clock;
+        m_loop.clock = std::move(clock);
+    }
 
     // ---- playback ----
     // "&Playback": the "Trend File" chooser, then the last recording or a file from disk.
@@ -226,6 +245,8 @@ private:
     QWidget* buildSidePanel();
     QWidget* buildSetupPage();
     void applySetupPage();
+    void showLongTermDates();
+    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
     void scaleLimitLeft(int n, bool maximum);
     void readSettings();
     void applySettings();
@@ -357,6 +378,11 @@ private:
     QPushButton* m_longTermFile = nullptr;
     QLabel* m_longTermFileValue = nullptr;
     QComboBox* m_longTermFreq = nullptr;
+    QComboBox* m_longTermStartMode = nullptr;
+    QDateTimeEdit* m_longTermStart = nullptr;
+    QDateTimeEdit* m_longTermStop = nullptr;
+    LongTermDates m_longTermDates;
+    std::function<QDateTime()> m_clock;
     QLabel* m_status1 = nullptr;
     QLabel* m_status2 = nullptr;
     QLabel* m_timeDisplay = nullptr;

@@ -1,11 +1,15 @@
 // zrv-cli record: long-term trend recording without windows, into the same series of .ZRVO files
 // the trend recorder writes (BASE.yyyy_MM_dd__hh_mm_ss.ZRVO), cut when a file holds 50,000
-// records or after a time. For a laptop left in the switch room overnight: every record is on
-// the disk within a second, and Ctrl-C or SIGTERM closes the last file whole.
+// records, after a time or at every trigger episode. For a laptop left in the switch room
+// overnight: every record is on the disk within a second, and Ctrl-C or SIGTERM closes the last
+// file whole. The acquisition is the recorder's own loop: the same reads per node and round, the
+// same trigger.
 #include "cli_link.h"
 #include "interrupt.h"
 #include "live_reading.h"
+#include "sample_source.h"
 #include "trend_file_writer.h"
+#include "trend_loop.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -17,8 +21,9 @@ using namespace zrv::cli;
 
 namespace {
 
-const char* const kUsage = "usage: zrv-cli record --signals \"NAME,...\" --out BASE [--split 50000|DURATION] "
-                           "[--duration DURATION] [--rate N] [--interval MS] ";
+const char* const kUsage =
+    "usage: zrv-cli record --signals \"NAME,...\" [--nodes N,N,...] --out BASE [--split 50000|DURATION|trigger] "
+    "[--trigger CHANNEL|NAME [--edge rise|fall] [--level X]] [--duration DURATION] [--rate N] [--interval MS] ";
 
 // "90s", "10m", "10min", "2h", "1d" (or plain seconds) in milliseconds; 0 when not a duration.
 qint64 parseDuration(const QString& text)
@@ -61,24 +66,55 @@ int runRecord(CliContext& c)
     CliSession s(c);
     if (!s.parseOptions())
         return 2;
-    QString signalList, base, split, durationText, rateText, intervalText;
+    QString signalList, nodeList, base, split, durationText, rateText, intervalText, triggerText, edgeText, levelText;
     const bool haveSignals = takeOption(c.args, QStringLiteral("--signals"), &signalList);
+    const bool haveNodes = takeOption(c.args, QStringLiteral("--nodes"), &nodeList);
     takeOption(c.args, QStringLiteral("--out"), &base);
     const bool haveSplit = takeOption(c.args, QStringLiteral("--split"), &split);
     const bool haveDuration = takeOption(c.args, QStringLiteral("--duration"), &durationText);
     const bool haveRate = takeOption(c.args, QStringLiteral("--rate"), &rateText);
     const bool haveInterval = takeOption(c.args, QStringLiteral("--interval"), &intervalText);
+    const bool haveTrigger = takeOption(c.args, QStringLiteral("--trigger"), &triggerText);
+    const bool haveEdge = takeOption(c.args, QStringLiteral("--edge"), &edgeText);
+    const bool haveLevel = takeOption(c.args, QStringLiteral("--level"), &levelText);
     if (!haveSignals || signalList.trimmed().isEmpty() || base.isEmpty() || !c.args.isEmpty()) {
         c.err << kUsage << kLinkOptionsSynopsis << "\n";
         return 2;
     }
     qint64 splitMs = 0;
-    if (haveSplit && split.trimmed() != QLatin1String("50000")) {
+    const bool splitByTrigger = haveSplit && split.trimmed().compare(QLatin1String("trigger"), Qt::CaseInsensitive) == 0;
+    if (haveSplit && !splitByTrigger && split.trimmed() != QLatin1String("50000")) {
         splitMs = parseDuration(split);
         if (splitMs == 0) {
-            c.err << "zrv-cli record: --split \"" << split << "\" is neither 50000 nor a duration (10m, 1h, 24h)\n";
+            c.err << "zrv-cli record: --split \"" << split
+                  << "\" is neither 50000, trigger nor a duration (10m, 1h, 24h)\n";
             return 2;
         }
+    }
+    if (splitByTrigger && !haveTrigger) {
+        c.err << "zrv-cli record: --split trigger needs --trigger (the channel whose level starts an episode)\n";
+        return 2;
+    }
+    if ((haveEdge || haveLevel) && !haveTrigger) {
+        c.err << "zrv-cli record: --edge and --level belong to --trigger\n";
+        return 2;
+    }
+    TriggerSettings trigger;
+    if (haveEdge) {
+        const QString e = edgeText.trimmed().toLower();
+        if (e != QLatin1String("rise") && e != QLatin1String("fall")) {
+            c.err << "zrv-cli record: --edge \"" << edgeText << "\" is neither rise nor fall\n";
+            return 2;
+        }
+        trigger.fall = e == QLatin1String("fall");
+    }
+    if (haveLevel) {
+        const std::optional<fixed_t> level = ParseTriggerLevel(levelText, NumberFormat::file());
+        if (!level) {
+            c.err << "zrv-cli record: --level \"" << levelText << "\" is not a number (12.5, -3)\n";
+            return 2;
+        }
+        trigger.level = *level;
     }
     const qint64 durationMs = haveDuration ? parseDuration(durationText) : 0;
     if (haveDuration && durationMs == 0) {
@@ -103,6 +139,31 @@ int runRecord(CliContext& c)
             return 2;
         }
     }
+    std::vector<std::uint8_t> nodes;
+    if (haveNodes) {
+        for (const QString& part : nodeList.split(u',', Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int n = part.trimmed().toInt(&ok);
+            if (!ok || n < 1 || n > 254) {
+                c.err << "zrv-cli record: --nodes \"" << nodeList << "\": \"" << part << "\" is not a node 1..254\n";
+                return 2;
+            }
+            if (std::find(nodes.begin(), nodes.end(), n) == nodes.end())
+                nodes.push_back(static_cast<std::uint8_t>(n));
+        }
+        if (nodes.empty()) {
+            c.err << "zrv-cli record: --nodes names no node\n";
+            return 2;
+        }
+    }
+    const QStringList names = signalList.split(u',', Qt::SkipEmptyParts);
+    // One channel per signal and node, as zrv-cli watch has one column per signal and node.
+    const qsizetype channelCount = names.size() * std::max<qsizetype>(1, static_cast<qsizetype>(nodes.size()));
+    if (channelCount > kTrendChannels) {
+        c.err << "zrv-cli record: at most " << kTrendChannels << " channels (signals x nodes), not " << channelCount
+              << "\n";
+        return 2;
+    }
     if (!QFileInfo(QFileInfo(base).absolutePath()).isDir()) {
         c.err << "zrv-cli record: the folder of " << base << " does not exist\n";
         return 2;
@@ -110,114 +171,164 @@ int runRecord(CliContext& c)
 
     if (!s.open())
         return s.fail(QStringLiteral("record"));
+    if (nodes.empty())
+        nodes.push_back(s.link().NodeAddress());
     Project& p = s.project();
-    if (!s.selection().scandriveprocedure(1)) {
-        c.err << "zrv-cli record: the starter at node " << s.link().NodeAddress() << " was not identified\n";
+    // The signal catalogue of the starter's firmware (of the first node).
+    const std::uint8_t configured = s.link().NodeAddress();
+    s.link().setNodeAddress(nodes.front());
+    const bool identified = s.selection().scandriveprocedure(1);
+    s.link().setNodeAddress(configured);
+    if (!identified) {
+        c.err << "zrv-cli record: the starter at node " << nodes.front() << " was not identified\n";
         return s.fail(QStringLiteral("record"));
     }
     if (p.state.FirmwareIndex != s.selection().identifiedFirmwareRow())
         p.selectFirmware(s.selection().identifiedFirmwareRow());
 
     SignalTable& t = p.signalTable;
-    std::array<int, kTrendChannels> rows{};
-    int mask = 0;
-    const QStringList names = signalList.split(u',', Qt::SkipEmptyParts);
-    if (names.size() > kTrendChannels) {
-        c.err << "zrv-cli record: at most " << kTrendChannels << " signals\n";
-        return 2;
-    }
-    for (qsizetype k = 0; k < names.size(); ++k) {
-        const int row = findSignal(t, names[k]);
+    std::vector<int> signalRows;
+    for (const QString& name : names) {
+        const int row = findSignal(t, name);
         if (!row) {
-            c.err << "zrv-cli record: no signal \"" << names[k].trimmed() << "\" (see zrv-cli catalogue --signals)\n";
+            c.err << "zrv-cli record: no signal \"" << name.trimmed() << "\" (see zrv-cli catalogue --signals)\n";
             return 2;
         }
-        rows[static_cast<std::size_t>(k)] = row;
-        mask |= t.blockMaskOfRow(row);
+        signalRows.push_back(row);
     }
-
-    const std::uint8_t node = s.link().NodeAddress();
-    const CancelFlag* stop = interruptFlag();
-    if (!LoadRatingBasis(p, s.link().link(), node, 1, true, stop)) {
-        if (s.interrupted())
-            return s.interruptedExit(QStringLiteral("record"), QString());
-        c.err << "zrv-cli record: Communication failed, the motor ratings could not be read\n";
-        return s.fail(QStringLiteral("record"));
+    std::array<int, kTrendChannels> rows{};
+    std::array<std::uint8_t, kTrendChannels> channelNodes{};
+    const bool manyNodes = nodes.size() > 1;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(channelCount); ++k) {
+        channelNodes[k] = nodes[k / signalRows.size()];
+        rows[k] = signalRows[k % signalRows.size()];
     }
-    t.ScalingSlot = 1;
+    if (haveTrigger) {
+        bool isNumber = false;
+        const int channel = triggerText.trimmed().toInt(&isNumber);
+        if (isNumber) {
+            trigger.channel = channel >= 1 && channel <= channelCount ? channel : 0;
+        } else {
+            const int row = findSignal(t, triggerText);
+            for (int k = 0; k < channelCount && row; ++k) {
+                if (rows[static_cast<std::size_t>(k)] == row) {
+                    trigger.channel = k + 1;
+                    break;
+                }
+            }
+        }
+        if (trigger.channel == 0) {
+            c.err << "zrv-cli record: --trigger \"" << triggerText << "\" is neither a channel 1.." << channelCount
+                  << " nor one of the recorded signals\n";
+            return 2;
+        }
+    }
 
     TrendFileSetup setup;
     setup.modelName = p.models.modelName(p.state.ModelNumber);
     setup.flashNumber = p.state.FlashNumber;
-    TrendScaling scaling;
     for (std::size_t k = 0; k < kTrendChannels; ++k) {
         const int row = rows[k];
         setup.saveIds[k] = row ? t.row(row)->SaveId : QStringLiteral("NotUsd");
-        setup.selectorTexts[k] = row ? t.row(row)->Title : QString();
-        if (row) {
-            scaling.maxima[k] = t.SignalMaximum(row);
-            scaling.minima[k] = t.SignalMinimum(row);
-            scaling.units[k] = t.SignalUnitsText(row, false);
-        }
+        setup.selectorTexts[k] =
+            !row ? QString() : (manyNodes ? QStringLiteral("Node %1 ").arg(channelNodes[k]) : QString()) + t.row(row)->Title;
     }
+
+    TrendLoop loop(t);
+    std::array<bool, kTrendChannels> hasSignal{};
+    for (std::size_t k = 0; k < kTrendChannels; ++k)
+        hasSignal[k] = rows[k] > 0;
+    loop.trigger().begin(trigger, hasSignal);
+    SampleDivider divider;
+    divider.setCustomRate(rate);
+    divider.select(kCustomRateItem);
+    loop.state().divider = &divider;
 
     TrendFileWriter writer;
-    writer.setLongTerm(true, base, kLongTermBufferFull);
+    writer.setLongTerm(true, base, splitByTrigger ? kLongTermTriggered : kLongTermBufferFull);
     writer.setIntervalMs(splitMs);
-    if (!writer.BeginTrendFile(writer.LongTermFileName(), setup)) {
-        c.err << "zrv-cli record: TREND RECORDER DATA FILE ERROR! " << writer.errorString() << "\n";
+    TrendScaling scaling;
+    const CancelFlag* stop = interruptFlag();
+    int failedNode = -1;
+    const auto loadRating = [&](int channel, std::uint8_t node) {
+        const bool ok = LoadRatingBasis(p, s.link().link(), node, channel, !manyNodes, stop);
+        if (!ok)
+            failedNode = node;
+        return ok;
+    };
+    bool begun = false;
+    QElapsedTimer elapsed;
+    loop.prepared = [&] {
+        // The full scales of each channel, from its own node's motor ratings.
+        for (int n = 1; n <= kTrendChannels; ++n) {
+            const std::size_t k = static_cast<std::size_t>(n - 1);
+            if (!rows[k])
+                continue;
+            t.ScalingSlot = static_cast<std::uint8_t>(n);
+            scaling.maxima[k] = t.SignalMaximum(rows[k]);
+            scaling.minima[k] = t.SignalMinimum(rows[k]);
+            scaling.units[k] = t.SignalUnitsText(rows[k], false);
+        }
+        begun = writer.BeginTrendFile(writer.LongTermFileName(), setup);
+        if (!begun) {
+            loop.requestStop();
+            return;
+        }
+        c.out << writer.path() << "\n";
+        c.out.flush();
+        // The duration is the recording's, from its first file on.
+        elapsed.start();
+    };
+    qint64 records = 0;
+    int filesShown = 1;
+    bool writeFailed = false;
+    loop.passStarted = [&] {
+        if (s.interrupted() || (durationMs > 0 && elapsed.isValid() && elapsed.elapsed() >= durationMs))
+            loop.requestStop();
+    };
+    loop.record = [&](const TrendValues& values, TrendTriggerFlags& flags) {
+        if (writer.WriteTrendRecord(values, flags, scaling) != TrendFileWriter::WriteResult::Written) {
+            writeFailed = true;
+            return false;
+        }
+        ++records;
+        for (; filesShown < writer.filesBegun().size(); ++filesShown)
+            c.out << writer.filesBegun()[filesShown] << "\n";
+        c.out.flush();
+        return true;
+    };
+    if (interval > 0)
+        loop.roundEnded = [&] { s.link().client().CancellableWait(interval, stop); };
+
+    LiveSampleSource source(p, s.link());
+    const TrendLoop::Result result = loop.run(source, channelNodes, rows, loadRating);
+    writer.CloseTrendFile();
+    const QString tally = QStringLiteral("%1 records in %2 files").arg(records).arg(writer.filesBegun().size());
+    if (s.interrupted())
+        return s.interruptedExit(QStringLiteral("record"), tally);
+    if (result == TrendLoop::Result::PrepareFailed) {
+        c.err << "zrv-cli record: Communication failed, the motor ratings of node " << failedNode
+              << " could not be read\n";
+        return s.fail(QStringLiteral("record"));
+    }
+    if (!begun || writeFailed) {
+        c.err << "zrv-cli record: TREND RECORDER DATA FILE ERROR! " << writer.errorString() << "; " << tally << "\n";
         return 1;
     }
-    c.out << writer.path() << "\n";
-    c.out.flush();
-
-    QElapsedTimer elapsed;
-    elapsed.start();
-    qint64 records = 0, rounds = 0;
-    int filesShown = 1;
-    TrendTriggerFlags trigger;
-    auto tally = [&] { return QStringLiteral("%1 records in %2 files").arg(records).arg(writer.filesBegun().size()); };
-    while (durationMs == 0 || elapsed.elapsed() < durationMs) {
-        if (!ReadNodeBlocks(t, s.link().link(), node, mask, stop)) {
-            writer.CloseTrendFile();
-            if (s.interrupted())
-                return s.interruptedExit(QStringLiteral("record"), tally());
-            c.err << "zrv-cli record: reading node " << node << " failed"
-                  << (s.link().CheckLinkLost() ? QStringLiteral(": Communication has been lost.") : QString()) << "; "
-                  << tally() << "\n";
-            return s.fail(QStringLiteral("record"));
-        }
-        if (++rounds % rate == 0) {
-            TrendValues values{};
-            for (std::size_t k = 0; k < kTrendChannels; ++k)
-                values[k] = rows[k] ? t.SignalValue(rows[k], false) : 0;
-            const TrendFileWriter::WriteResult r = writer.WriteTrendRecord(values, trigger, scaling);
-            if (r != TrendFileWriter::WriteResult::Written) {
-                writer.CloseTrendFile();
-                c.err << "zrv-cli record: TREND RECORDER DATA FILE ERROR! " << writer.errorString() << "; " << tally()
-                      << "\n";
-                return 1;
-            }
-            ++records;
-            for (; filesShown < writer.filesBegun().size(); ++filesShown)
-                c.out << writer.filesBegun()[filesShown] << "\n";
-            c.out.flush();
-        }
-        if (interval > 0)
-            s.link().client().CancellableWait(interval, stop);
-        if (s.interrupted()) {
-            writer.CloseTrendFile();
-            return s.interruptedExit(QStringLiteral("record"), tally());
-        }
+    if (result == TrendLoop::Result::LinkLost || result == TrendLoop::Result::ReadFailed) {
+        c.err << "zrv-cli record: reading the starter failed"
+              << (result == TrendLoop::Result::LinkLost ? QStringLiteral(": Communication has been lost.") : QString())
+              << "; " << tally << "\n";
+        return s.fail(QStringLiteral("record"));
     }
-    writer.CloseTrendFile();
-    c.err << "zrv-cli record: " << tally() << "\n";
+    c.err << "zrv-cli record: " << tally << "\n";
     return 0;
 }
 
 } // namespace
 
 ZRV_CLI_COMMAND(record, "record",
-                "record --signals \"NAME,...\" --out BASE [--split 50000|DURATION] [--duration DURATION] [--rate N] "
+                "record --signals \"NAME,...\" [--nodes N,N] --out BASE [--split 50000|DURATION|trigger] "
+                "[--trigger CHANNEL|NAME [--edge rise|fall] [--level X]] [--duration DURATION] [--rate N] "
                 "[--interval MS] [link options]   long-term trend files",
                 runRecord);

@@ -197,12 +197,24 @@ TrendFileWriter::WriteResult TrendFileWriter::WriteTrendRecord(const TrendValues
 {
     if (!m_file)
         return WriteResult::WriteError;
+    // A new trigger episode begins its own file with its first record: a file per episode holds
+    // that episode and nothing of the next one. A file without a record yet (the first, when the
+    // trigger did not hold at the start) takes the episode itself.
+    const bool triggeredNow = trigger.now && m_longTerm && m_frequencyIndex == kLongTermTriggered;
+    if (triggeredNow && !trigger.before) {
+        trigger.before = true;
+        if (m_recordCount > 0) {
+            const TrendFileSetup setup = m_setup;
+            CloseTrendFile();
+            if (!BeginTrendFile(LongTermFileName(), setup))
+                return WriteResult::NewFileFailed;
+        }
+    }
     QByteArray bytes;
     if (m_recordCount == 0)
         for (const QString& l : TrendScalingLines(scaling.minima, scaling.maxima, scaling.units))
             bytes += encodeText(l, TextEncoding::Windows1252) + "\r\n";
 
-    const bool triggeredNow = trigger.now && m_longTerm && m_frequencyIndex == kLongTermTriggered;
     const qint64 interval = m_longTerm ? m_intervalMs : 0;
 
     bool newFileDue = false;
@@ -223,10 +235,7 @@ TrendFileWriter::WriteResult TrendFileWriter::WriteTrendRecord(const TrendValues
         return WriteResult::WriteError;
     }
 
-    const bool newEpisode = triggeredNow && !trigger.before;
-    if (newEpisode || newFileDue) {
-        if (newEpisode)
-            trigger.before = true;
+    if (newFileDue) {
         const TrendFileSetup setup = m_setup;
         CloseTrendFile();
         if (!BeginTrendFile(LongTermFileName(), setup))

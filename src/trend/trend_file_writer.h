@@ -89,8 +89,8 @@ public:
         NewFileFailed, // the next long-term file could not be begun: both messages, stop
     };
     // One record; the scaling lines come with a file's first record. In long-term mode a file is
-    // cut after its 50,000th record, after the interval, or at the first record of a new trigger
-    // episode; that record is the old file's last.
+    // cut after its 50,000th record or after the interval (that record is the old file's last),
+    // and a new trigger episode begins a file of its own with its first record.
     WriteResult WriteTrendRecord(const TrendValues& values, TrendTriggerFlags& trigger, const TrendScaling& scaling);
 
     void CloseTrendFile();

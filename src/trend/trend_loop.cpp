@@ -112,7 +112,8 @@ TrendLoop::Result TrendLoop::run(SampleSource& source, const std::array<std::uin
             sampling = m_gate.evaluate(v, m_state.trigger);
         }
         const QDateTime at = now();
-        if (!m_state.insideWindow(longTerm, at, windowStart, windowStop, m_state.trigger))
+        const bool inside = m_state.insideWindow(longTerm, at, windowStart, windowStop, m_state.trigger);
+        if (!inside)
             sampling = false;
 
         if (sampling && s == 1) {
@@ -154,6 +155,8 @@ TrendLoop::Result TrendLoop::run(SampleSource& source, const std::array<std::uin
         }
         if (s == kTrendChannels && roundEnded)
             roundEnded();
+        if (s == kTrendChannels && !inside && outsideWindow)
+            outsideWindow();
         if (m_stop.load())
             break;
     }

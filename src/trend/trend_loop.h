@@ -47,10 +47,13 @@ public:
     std::function<bool(const TrendValues& values, TrendTriggerFlags& trigger)> record;
     // End of a round of six channels (repaint).
     std::function<void()> roundEnded;
+    // A round ended outside the long-term window: nothing to read until it opens, so the caller
+    // lets some time pass (processing events) rather than spin through empty passes for hours.
+    std::function<void()> outsideWindow;
     // The clock (tests); empty: the system's.
     std::function<QDateTime()> clock;
 
-    // The long-term recording window; outside it nothing is sampled.
+    // The long-term recording window (invalid ends: open); outside it nothing is sampled.
     bool longTerm = false;
     QDateTime windowStart;
     QDateTime windowStop;

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace zrv;
@@ -62,4 +64,122 @@ TEST(CliRecord, LongTermSeriesCutByTimeFromTheSimulatedStarter)
                                  settings);
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_TRUE(bad.err.contains("--split")) << bad.err.toStdString();
+}
+
+// Two nodes of a multi-drop network: one channel per signal and node (as zrv-cli watch has one
+// column per signal and node), each value from its own node.
+TEST(CliRecord, ChannelsOnSeveralNodes)
+{
+    QTemporaryDir dir;
+    Sim sim;
+    ASSERT_TRUE(sim.start({"--tcp", "127.0.0.1:0", "--nodes", "2,5", "--motor", "running", "--signal", "2:2000=111",
+                           "--signal", "5:2000=44"}))
+        << sim.error().toStdString();
+    const QString link = QStringLiteral("tcp://127.0.0.1:%1").arg(sim.port("tcp"));
+    const QString settings = dir.filePath("settings.ini");
+    const CliResult r = runCli({"record", "--link", link, "--delay", "20", "--nodes", "2,5", "--signals",
+                                "PhsACur,Average Voltage", "--out", dir.filePath("Net.ZRVO"), "--duration", "2s"},
+                               settings);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList files = QDir(dir.path()).entryList({"Net.*.ZRVO"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 1) << r.out.toStdString();
+    Project project;
+    TrendFileReader reader(project.models, project.signalTable, nullptr);
+    TrendHeader h;
+    ASSERT_TRUE(reader.ReadTrendHeader(dir.filePath(files[0]), h)) << reader.messages().join('|').toStdString();
+    EXPECT_EQ(h.channels[0].saveId, QStringLiteral("PhsACur"));
+    EXPECT_EQ(h.channels[2].saveId, QStringLiteral("PhsACur"));
+    EXPECT_TRUE(h.selectorTexts[0].startsWith("Node 2 ")) << h.selectorTexts[0].toStdString();
+    EXPECT_TRUE(h.selectorTexts[3].startsWith("Node 5 ")) << h.selectorTexts[3].toStdString();
+    EXPECT_FALSE(h.hasSignal(5));
+    TrendData d;
+    ASSERT_TRUE(reader.ReadTrendData(dir.filePath(files[0]), h, 1, h.dataLines, d));
+    ASSERT_GT(d.lines, 5);
+    for (double v : d.values[0])
+        EXPECT_EQ(v, 111.0);
+    for (double v : d.values[2])
+        EXPECT_EQ(v, 44.0);
+    EXPECT_GT(d.values[1].back(), 1000);
+    EXPECT_GT(d.values[3].back(), 1000);
+
+    // Three signals on three nodes make nine channels: refused before anything is read.
+    const CliResult many = runCli({"record", "--link", link, "--nodes", "2,5,7", "--signals", "PhsACur,PhsBCur,PhsCCur",
+                                   "--out", dir.filePath("x")},
+                                  settings);
+    EXPECT_EQ(many.exitCode, 2);
+    EXPECT_TRUE(many.err.contains("at most 6 channels")) << many.err.toStdString();
+}
+
+// --split trigger: a file for every episode of the level holding, on a current that ramps
+// 0 -> 100 A every two seconds. Each file holds one episode from its first record on, so its
+// values rise from the level; "fall" records only what lies at or below the level.
+TEST(CliRecord, SplitByTriggerEpisodes)
+{
+    QTemporaryDir dir;
+    Sim sim;
+    ASSERT_TRUE(sim.start({"--tcp", "127.0.0.1:0", "--motor", "running", "--signal", "2000=ramp:0:100:2"}))
+        << sim.error().toStdString();
+    const QString link = QStringLiteral("tcp://127.0.0.1:%1").arg(sim.port("tcp"));
+    const QString settings = dir.filePath("settings.ini");
+    struct Case {
+        const char* base;
+        const char* edge;
+        double level;
+    };
+    for (const Case& c : {Case{"Rise", "rise", 50}, Case{"Fall", "fall", 30}}) {
+        SCOPED_TRACE(c.edge);
+        const CliResult r = runCli({"record", "--link", link, "--delay", "20", "--signals", "PhsACur,AvgVlt", "--out",
+                                    dir.filePath(QStringLiteral("%1.ZRVO").arg(c.base)), "--split", "trigger",
+                                    "--trigger", "Phase A Current", "--edge", c.edge, "--level",
+                                    QString::number(c.level), "--duration", "7s"},
+                                   settings);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QStringList files =
+            QDir(dir.path()).entryList({QStringLiteral("%1.*.ZRVO").arg(c.base)}, QDir::Files, QDir::Name);
+        ASSERT_GE(files.size(), 3) << r.out.toStdString();
+        EXPECT_EQ(r.out.split(u'\n', Qt::SkipEmptyParts).size(), files.size());
+        Project project;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            SCOPED_TRACE(files[i].toStdString());
+            TrendFileReader reader(project.models, project.signalTable, nullptr);
+            TrendHeader h;
+            ASSERT_TRUE(reader.ReadTrendHeader(dir.filePath(files[i]), h));
+            // No empty file: a file is begun with its episode's first record.
+            ASSERT_GT(h.dataLines, 0);
+            TrendData d;
+            ASSERT_TRUE(reader.ReadTrendData(dir.filePath(files[i]), h, 1, h.dataLines, d));
+            const std::vector<double>& v = d.values[0];
+            const bool rise = c.edge == std::string("rise");
+            for (std::size_t k = 0; k < v.size(); ++k) {
+                EXPECT_TRUE(rise ? v[k] >= c.level : v[k] <= c.level) << v[k];
+                // One episode of the ramp: it only rises (a fall episode starts at 0).
+                if (k > 0) {
+                    EXPECT_GE(v[k], v[k - 1]) << k;
+                }
+            }
+            // Every file after the first begins where its episode begins.
+            if (i > 0) {
+                EXPECT_LT(v.front(), rise ? c.level + 15 : 10);
+            }
+        }
+    }
+
+    // The trigger options that do not fit.
+    const QList<QStringList> bad{
+        {"--split", "trigger"},
+        {"--edge", "up", "--trigger", "1"},
+        {"--level", "high", "--trigger", "1"},
+        {"--level", "5"},
+        {"--trigger", "3", "--split", "trigger"},
+        {"--trigger", "Average Current"},
+    };
+    for (const QStringList& extra : bad) {
+        SCOPED_TRACE(extra.join(' ').toStdString());
+        const CliResult r = runCli(QStringList{"record", "--link", link, "--signals", "PhsACur,AvgVlt", "--out",
+                                               dir.filePath("bad.ZRVO")} + extra,
+                                   settings);
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("--")) << r.err.toStdString();
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({"bad.*"}, QDir::Files).isEmpty());
 }

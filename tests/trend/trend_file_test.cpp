@@ -168,18 +168,31 @@ TEST_F(TrendFileTest, TriggerEpisodesStartNewFilesAndNeverReplaceOne)
     EXPECT_EQ(w.filesBegun().size(), 2);
     record(true);
     record(false);
-    record(true); // third episode
+    record(true); // third episode: its one record in a file of its own
     w.CloseTrendFile();
     ASSERT_EQ(w.filesBegun().size(), 3);
     EXPECT_EQ(fileBytes(foreign), "not ours");
     EXPECT_EQ(w.filesBegun()[1], path("Pump.2024_03_05__14_07_09_3.ZRVO"));
     TrendFileReader reader(project.models, project.signalTable, &prompter);
     TrendHeader h;
-    const int expected[] = {4, 3, 0};
+    // Each file holds its own episode, from its first record on.
+    const int expected[] = {3, 3, 1};
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(reader.ReadTrendHeader(w.filesBegun()[i], h));
         EXPECT_EQ(h.dataLines, expected[i]) << i;
     }
+
+    // A trigger that does not hold at the start: its first episode goes into the file begun at
+    // Rec. On, which is not left empty.
+    TrendFileWriter late(clock.clock());
+    late.setLongTerm(true, path("Fan.ZRVO"), kLongTermTriggered);
+    ASSERT_TRUE(late.BeginTrendFile(late.LongTermFileName(), setupFor(project)));
+    TrendTriggerFlags held{true, false};
+    EXPECT_EQ(late.WriteTrendRecord({}, held, scalingFor()), TrendFileWriter::WriteResult::Written);
+    late.CloseTrendFile();
+    ASSERT_EQ(late.filesBegun().size(), 1);
+    ASSERT_TRUE(reader.ReadTrendHeader(late.filesBegun()[0], h));
+    EXPECT_EQ(h.dataLines, 1);
 }
 
 TEST_F(TrendFileTest, DamagedLinesAreSkippedAndCounted)
