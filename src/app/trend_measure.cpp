@@ -153,7 +153,9 @@ QWidget* TTrender::buildChartModeBar()
         if (end > start)
             m_chart->setTimeWindow(start, end - start);
         m_chart->setYRange(lo, hi);
+        followPlaybackPosition();
     });
+    connect(m_chart, &StripChart::windowChanged, this, [this] { followPlaybackPosition(); });
 
     m_modeHint = kHintDraw;
     m_hintTimer.setInterval(250);

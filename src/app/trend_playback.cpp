@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -546,24 +547,28 @@ void TTrender::FWDNORMAL()
 {
     if (m_playback && m_playLast >= m_chart->windowEnd())
         m_chart->scrollBy(kStepSeconds);
+    followPlaybackPosition();
 }
 
 void TTrender::FASTFORWARD()
 {
     if (m_playback && m_playLast >= m_chart->windowEnd())
         m_chart->scrollBy(kFastStepSeconds);
+    followPlaybackPosition();
 }
 
 void TTrender::REVNORMAL()
 {
     if (m_playback && m_playFirst < m_chart->windowStart())
         m_chart->scrollBy(-kStepSeconds);
+    followPlaybackPosition();
 }
 
 void TTrender::FASTREVERSE()
 {
     if (m_playback && m_playFirst < m_chart->windowStart())
         m_chart->scrollBy(-kFastStepSeconds);
+    followPlaybackPosition();
 }
 
 void TTrender::HOME()
@@ -575,6 +580,7 @@ void TTrender::HOME()
         return;
     }
     m_chart->setTimeWindow(m_axisStart, m_axisSpan);
+    followPlaybackPosition();
 }
 
 void TTrender::AUTOMATIC()
@@ -613,6 +619,24 @@ void TTrender::playbackTick()
         m_chart->scrollBy(kStepSeconds);
     else
         stopAutomaticPlayback(); // the end of the data
+    followPlaybackPosition();
+}
+
+// The slide bar and the counter show the sample at the window's left edge wherever the window was
+// moved from (steps, automatic playback, rewind, a scroll drag or a zoom box), the inverse of
+// PLAYBACKBARChange, so a later touch of the slide bar continues from what is on screen.
+void TTrender::followPlaybackPosition()
+{
+    if (!m_playback || m_playLines <= 0)
+        return;
+    int position = 1;
+    if (m_playLast > m_playFirst) {
+        const double p = (m_chart->windowStart() - m_playFirst) * m_playLines / (m_playLast - m_playFirst);
+        position = static_cast<int>(std::clamp<double>(std::round(p), 1.0, m_playLines));
+    }
+    const QSignalBlocker block(m_playBar);
+    m_playBar->setValue(position);
+    m_posReadout->display(position);
 }
 
 void TTrender::PLAYBACKBARChange(int position)

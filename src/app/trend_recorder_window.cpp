@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -495,6 +496,7 @@ QWidget* TTrender::buildSetupPage()
         auto* e = new QDateTimeEdit(longTerm);
         e->setObjectName(name);
         e->setDisplayFormat(kLongTermDateFormat);
+        e->setCalendarPopup(true);
         // The lowest date stands for "not set".
         e->setMinimumDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
         e->setSpecialValueText(QStringLiteral("Not set"));

@@ -280,6 +280,7 @@ private:
     // Live acquisition or the demo takes the chart over (and the window shown anew).
     void leavePlayback();
     void playbackTick();
+    void followPlaybackPosition();
     void stopAutomaticPlayback();
     void setLoadingLock(bool locked);
     // Reads path (files: path or the series it belongs to) and shows it; false leaves the chart

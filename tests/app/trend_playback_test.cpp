@@ -187,6 +187,17 @@ TEST_F(Playback, RecordedRunPlaysBackStepByStepAutomaticallyAndWithTheSlideBar)
     EXPECT_NEAR(start(), first + (last - first) / data.lines * p, 1e-6);
     recorder->HOME();
     EXPECT_DOUBLE_EQ(start(), first);
+    EXPECT_EQ(recorder->playbackBar()->value(), 1);
+
+    // Stepping moves the slide bar and the counter with the window, so the bar continues from
+    // what is on screen.
+    recorder->FASTFORWARD();
+    const int stepped = recorder->playbackBar()->value();
+    EXPECT_NEAR(stepped, (start() - first) * data.lines / (last - first), 1.0);
+    EXPECT_GT(stepped, 1);
+    EXPECT_EQ(recorder->positionReadout()->intValue(), stepped);
+    recorder->HOME();
+    EXPECT_EQ(recorder->playbackBar()->value(), 1);
 
     // Automatic playback at full speed runs to the end and stops by itself.
     recorder->speedBar()->setValue(20);
@@ -206,6 +217,7 @@ TEST_F(Playback, RecordedRunPlaysBackStepByStepAutomaticallyAndWithTheSlideBar)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !recorder->automaticPlayback(); }, 15000));
     EXPECT_GT(recorder->chart()->windowEnd(), last);
     EXPECT_GT(start(), first + 1.0);
+    EXPECT_GT(recorder->playbackBar()->value(), stepped);
     EXPECT_TRUE(button(*recorder, "Forward1")->isEnabled());
     EXPECT_TRUE(recorder->onOffBox(1)->isEnabled());
     EXPECT_FALSE(recorder->speedBar()->isEnabled());
