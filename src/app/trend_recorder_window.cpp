@@ -30,6 +30,9 @@
 #include <QKeyEvent>
 #include <QLCDNumber>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -200,11 +203,20 @@ TTrender::TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWi
     m_chart = new StripChart(page);
     m_chart->setObjectName(QStringLiteral("OSC1"));
     m_chart->setData(&m_data);
-    m_chart->setMinimumSize(640, 360);
+    m_chart->setMinimumSize(480, 220);
     m_chart->setFontScale(0.62);
     pv->addWidget(buildChartModeBar());
     top->addWidget(m_chart, 1);
-    top->addWidget(buildSidePanel());
+    // The side panel scrolls on short screens (a 1366 x 768 laptop) instead of pushing the window
+    // past the screen's bottom edge; the chart takes what height is left.
+    auto* sideScroll = new QScrollArea(page);
+    sideScroll->setObjectName(QStringLiteral("SidePanelScroll"));
+    sideScroll->setFrameShape(QFrame::NoFrame);
+    sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideScroll->setWidgetResizable(true);
+    sideScroll->setWidget(buildSidePanel());
+    sideScroll->setFixedWidth(sideScroll->widget()->minimumWidth() + sideScroll->verticalScrollBar()->sizeHint().width());
+    top->addWidget(sideScroll);
     pv->addLayout(top, 1);
     pv->addWidget(buildPlaybackBar());
     auto* channels = new QGroupBox(QStringLiteral("Signals"), page);
@@ -263,6 +275,11 @@ TTrender::TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWi
     refreshStatus();
     updateControls();
     resize(1180, 820);
+    if (const QScreen* screen = this->screen()) {
+        // Never open taller or wider than the screen leaves room for (title bar and panels).
+        const QSize room = screen->availableGeometry().size() - QSize(16, 48);
+        resize(size().boundedTo(room).expandedTo(minimumSizeHint()));
+    }
 }
 
 TTrender::~TTrender()
