@@ -921,15 +921,9 @@ void TMoni::exportClick(report::ReportFormat format)
 
 void TMoni::CreateMailClick()
 {
-    const BusyScope busy;
-    m_createMail->setEnabled(false);
-    m_mailStatus->setText(kMonMailOpeningText);
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const QString body = m_body->toPlainText().replace(u'\n', u'\r');
-    report::ReportOutput(m_prompter).mailReport(buildReport(), m_project.state.TempFolder, kMonReportName,
-                                                {m_to->text().trimmed(), m_subject->text(), body}, *m_mail);
-    m_mailStatus->setText(kMonMailIdleText);
-    m_createMail->setEnabled(true);
+    mailReportFromForm({m_to, m_subject, m_body, m_createMail, m_mailStatus}, [this] { return buildReport(); },
+                       m_project.state.TempFolder, kMonReportName, kMonMailOpeningText, kMonMailIdleText, m_prompter,
+                       *m_mail);
 }
 
 void TMoni::ReportInfoClick()

@@ -1,7 +1,11 @@
 #include "report_export_page.h"
 
+#include "busy_counter.h"
+#include "report_output.h"
 #include "ui_helpers.h"
 
+#include <QApplication>
+#include <QEventLoop>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -105,6 +109,21 @@ QWidget* buildReportExportPage(QWidget* parent, QObject* context, const ReportEx
     mail = buildMailForm(group, context, setup.mail);
     v->addWidget(group, 1);
     return page;
+}
+
+void mailReportFromForm(const MailFormWidgets& form, const std::function<report::Report()>& build,
+                        const QString& folder, const QString& baseName, const QString& busyText,
+                        const QString& idleText, Prompter& prompter, MailSender& sender)
+{
+    const BusyScope busy;
+    form.create->setEnabled(false);
+    form.status->setText(busyText);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const QString body = form.body->toPlainText().replace(u'\n', u'\r');
+    report::ReportOutput(prompter).mailReport(build(), folder, baseName,
+                                              {form.to->text().trimmed(), form.subject->text(), body}, sender);
+    form.status->setText(idleText);
+    form.create->setEnabled(true);
 }
 
 } // namespace zrv

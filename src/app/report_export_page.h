@@ -18,6 +18,11 @@ class QPushButton;
 class QWidget;
 
 namespace zrv {
+class MailSender;
+class Prompter;
+}
+
+namespace zrv {
 
 // One button of the report row. An empty object name or icon leaves the button without one.
 struct ReportPageButton {
@@ -71,5 +76,12 @@ struct ReportExportPageSetup {
 // The whole page: report row, "Export:" row and the "E-Mail" group.
 QWidget* buildReportExportPage(QWidget* parent, QObject* context, const ReportExportPageSetup& setup,
                                MailFormWidgets& mail);
+
+// "Create E-Mail" of a mail form: the button is held and the status shows busyText while the
+// report (built only then) goes as baseName.pdf in folder to the mail program with the form's
+// To, Subject and Message; then the status shows idleText again.
+void mailReportFromForm(const MailFormWidgets& form, const std::function<report::Report()>& build,
+                        const QString& folder, const QString& baseName, const QString& busyText,
+                        const QString& idleText, Prompter& prompter, MailSender& sender);
 
 } // namespace zrv

@@ -160,16 +160,9 @@ void ReportPanel::exportClick(report::ReportFormat format)
 
 void ReportPanel::CreateMailClick()
 {
-    const BusyScope busy;
-    m_createMail->setEnabled(false);
-    m_status->setText(kPrmMailOpeningText);
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const report::Report r = overviewReport(m_project, m_overview);
-    const QString body = m_body->toPlainText().replace(u'\n', u'\r');
-    report::ReportOutput(m_prompter).mailReport(r, m_project.state.TempFolder, kPrmReportName,
-                                                {m_to->text().trimmed(), m_subject->text(), body}, *m_mail);
-    m_status->setText(kPrmMailIdleText);
-    m_createMail->setEnabled(true);
+    mailReportFromForm({m_to, m_subject, m_body, m_createMail, m_status},
+                       [this] { return overviewReport(m_project, m_overview); }, m_project.state.TempFolder,
+                       kPrmReportName, kPrmMailOpeningText, kPrmMailIdleText, m_prompter, *m_mail);
 }
 
 } // namespace zrv

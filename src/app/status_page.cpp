@@ -591,15 +591,9 @@ void TStatFault::exportClick(report::ReportFormat format)
 
 void TStatFault::CreateMailClick()
 {
-    const BusyScope busy;
-    m_createMail->setEnabled(false);
-    m_mailStatus->setText(kStatusMailOpeningText);
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const QString body = m_mailMemo->toPlainText().replace(u'\n', u'\r');
-    report::ReportOutput(m_prompter).mailReport(buildStatusReport(), m_project.state.TempFolder, kStatusReportName,
-                                                {m_addr->text().trimmed(), m_subject->text(), body}, *m_mail);
-    m_mailStatus->setText(kStatusMailIdleText);
-    m_createMail->setEnabled(true);
+    mailReportFromForm({m_addr, m_subject, m_mailMemo, m_createMail, m_mailStatus},
+                       [this] { return buildStatusReport(); }, m_project.state.TempFolder, kStatusReportName,
+                       kStatusMailOpeningText, kStatusMailIdleText, m_prompter, *m_mail);
 }
 
 } // namespace zrv

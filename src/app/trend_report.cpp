@@ -170,15 +170,9 @@ void TTrender::exportClick(report::ReportFormat format)
 
 void TTrender::CreateMailClick()
 {
-    const BusyScope busy;
-    m_createMail->setEnabled(false);
-    m_mailStatus->setText(kMonMailOpeningText);
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const QString body = m_mailBody->toPlainText().replace(u'\n', u'\r');
-    report::ReportOutput(m_prompter).mailReport(buildTrendReport(), reportFolder(), kTrendReportName,
-                                                {m_mailTo->text().trimmed(), m_mailSubject->text(), body}, *m_mail);
-    m_mailStatus->setText(kMonMailIdleText);
-    m_createMail->setEnabled(true);
+    mailReportFromForm({m_mailTo, m_mailSubject, m_mailBody, m_createMail, m_mailStatus},
+                       [this] { return buildTrendReport(); }, reportFolder(), kTrendReportName, kMonMailOpeningText,
+                       kMonMailIdleText, m_prompter, *m_mail);
 }
 
 void TTrender::Comments1Click()
