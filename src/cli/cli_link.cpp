@@ -6,6 +6,8 @@
 #include "value_presentation.h"
 
 #include <QUrlQuery>
+
+#include <algorithm>
 #include <cmath>
 
 namespace zrv::cli {
@@ -358,6 +360,32 @@ int CliSession::fail(const QString& command, int code)
     m_c.out.flush();
     m_c.err.flush();
     return code;
+}
+
+bool parseNodeList(const char* command, const QString& text, std::vector<std::uint8_t>& nodes, QTextStream& err)
+{
+    for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int n = part.trimmed().toInt(&ok);
+        if (!ok || n < 1 || n > 254) {
+            err << "zrv-cli " << command << ": --nodes \"" << text << "\": \"" << part << "\" is not a node 1..254\n";
+            return false;
+        }
+        if (std::find(nodes.begin(), nodes.end(), n) == nodes.end())
+            nodes.push_back(static_cast<std::uint8_t>(n));
+    }
+    return true;
+}
+
+bool parseIntervalMs(const char* command, const QString& text, int& ms, QTextStream& err)
+{
+    bool ok = false;
+    ms = text.toInt(&ok);
+    if (!ok || ms < 0 || ms > 3600000) {
+        err << "zrv-cli " << command << ": --interval \"" << text << "\" is not 0..3600000 ms\n";
+        return false;
+    }
+    return true;
 }
 
 } // namespace zrv::cli

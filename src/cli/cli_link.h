@@ -12,6 +12,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zrv::cli {
 
@@ -111,5 +112,11 @@ private:
     std::unique_ptr<TransferHooks> m_hooks;
     std::unique_ptr<TransferCommands> m_commands;
 };
+
+// "--nodes 2,5,7" of the polling commands: each node 1..254 once, in the order given. False and
+// a message on stderr for a bad entry; an empty list is the caller's to judge (limits differ).
+bool parseNodeList(const char* command, const QString& text, std::vector<std::uint8_t>& nodes, QTextStream& err);
+// "--interval MS" of the polling commands: 0..3600000. False and a message on stderr otherwise.
+bool parseIntervalMs(const char* command, const QString& text, int& ms, QTextStream& err);
 
 } // namespace zrv::cli

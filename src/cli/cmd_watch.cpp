@@ -69,26 +69,12 @@ int runWatch(CliContext& c)
         }
     }
     int interval = 0;
-    if (haveInterval) {
-        bool ok = false;
-        interval = intervalText.toInt(&ok);
-        if (!ok || interval < 0 || interval > 3600000) {
-            c.err << "zrv-cli watch: --interval \"" << intervalText << "\" is not 0..3600000 ms\n";
-            return 2;
-        }
-    }
+    if (haveInterval && !parseIntervalMs("watch", intervalText, interval, c.err))
+        return 2;
     std::vector<std::uint8_t> nodes;
     if (haveNodes) {
-        for (const QString& part : nodeList.split(u',', Qt::SkipEmptyParts)) {
-            bool ok = false;
-            const int n = part.trimmed().toInt(&ok);
-            if (!ok || n < 1 || n > 254) {
-                c.err << "zrv-cli watch: --nodes \"" << nodeList << "\": \"" << part << "\" is not a node 1..254\n";
-                return 2;
-            }
-            if (std::find(nodes.begin(), nodes.end(), n) == nodes.end())
-                nodes.push_back(static_cast<std::uint8_t>(n));
-        }
+        if (!parseNodeList("watch", nodeList, nodes, c.err))
+            return 2;
         // One scaling slot per node: their motors may differ.
         if (nodes.empty() || static_cast<int>(nodes.size()) > kScalingSlots) {
             c.err << "zrv-cli watch: --nodes takes 1 to " << kScalingSlots << " nodes\n";
