@@ -5,6 +5,7 @@
 // while monitoring, as a share of one core.
 // Usage: monitor_bench [seconds per medium]
 #include "link_test_support.h"
+#include "polling_media.h"
 #include "monitor_loop.h"
 #include "sample_source.h"
 #include "serial_setup.h"
@@ -16,16 +17,10 @@
 #include <ctime>
 
 using namespace zrv;
+using zrv::bench::cpuSeconds;
 using namespace zrv::linktest;
 
 namespace {
-
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 struct Result {
     double roundsPerSecond = 0;
@@ -116,35 +111,7 @@ int main(int argc, char** argv)
     const double seconds = argc > 1 ? std::max(1.0, QString::fromLocal8Bit(argv[1]).toDouble()) : 10.0;
     std::printf("monitor_bench: four meters on one starter, %.0f s per medium, default delays\n", seconds);
 
-    {
-        Sim sim;
-        if (!sim.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--motor"),
-                        QStringLiteral("running")})) {
-            std::fprintf(stderr, "monitor_bench: %s\n", qPrintable(sim.error()));
-            return 1;
-        }
-        TVexModbus_Settings s;
-        s.Medium = vmmModbusTcp;
-        s.TcpHost = QStringLiteral("127.0.0.1");
-        s.TcpPort = sim.port(QStringLiteral("tcp"));
-        print("Modbus TCP:", run(s, 4, false, seconds));
-    }
-    if (socatAvailable()) {
-        PtyPair pty;
-        Sim sim;
-        if (!pty.start()
-            || !sim.start({QStringLiteral("--serial"), pty.simEnd(), QStringLiteral("--baud"), QStringLiteral("19200"),
-                           QStringLiteral("--motor"), QStringLiteral("running")})) {
-            std::fprintf(stderr, "monitor_bench: no pty: %s\n", qPrintable(sim.error()));
-            return 1;
-        }
-        TVexModbus_Settings s;
-        s.Medium = vmmModbusRtu;
-        s.SerialDevice = pty.programEnd();
-        s.SerialBaud = 19200;
-        print("RTU, pty 19200 baud:", run(s, 1, true, seconds));
-    } else {
-        std::printf("  RTU on a pty: skipped (socat missing)\n");
-    }
-    return 0;
+    return bench::onTcpAndPty("monitor_bench", [seconds](const char* label, const TVexModbus_Settings& s, int identifier,
+                                                 bool serial) { print(label, run(s, identifier, serial, seconds)); });
 }
+

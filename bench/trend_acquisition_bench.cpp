@@ -6,6 +6,7 @@
 // program's CPU while recording at that rate, as a share of one core.
 // Usage: trend_acquisition_bench [seconds per medium]
 #include "link_test_support.h"
+#include "polling_media.h"
 #include "sample_source.h"
 #include "serial_setup.h"
 #include "trend_file_writer.h"
@@ -20,16 +21,10 @@
 #include <vector>
 
 using namespace zrv;
+using zrv::bench::cpuSeconds;
 using namespace zrv::linktest;
 
 namespace {
-
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 // Two signals from each of the first three blocks that have two.
 std::array<int, kTrendChannels> sixSignalsInThreeBlocks(SignalTable& t, int* mask)
@@ -177,35 +172,7 @@ int main(int argc, char** argv)
             std::printf(" \"%s\"", qPrintable(project.signalTable.row(row)->Title));
         std::printf("\n");
     }
-    {
-        Sim sim;
-        if (!sim.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--motor"),
-                        QStringLiteral("running")})) {
-            std::fprintf(stderr, "trend_acquisition_bench: %s\n", qPrintable(sim.error()));
-            return 1;
-        }
-        TVexModbus_Settings s;
-        s.Medium = vmmModbusTcp;
-        s.TcpHost = QStringLiteral("127.0.0.1");
-        s.TcpPort = sim.port(QStringLiteral("tcp"));
-        print("Modbus TCP:", run(s, 4, false, seconds));
-    }
-    if (socatAvailable()) {
-        PtyPair pty;
-        Sim sim;
-        if (!pty.start()
-            || !sim.start({QStringLiteral("--serial"), pty.simEnd(), QStringLiteral("--baud"), QStringLiteral("19200"),
-                           QStringLiteral("--motor"), QStringLiteral("running")})) {
-            std::fprintf(stderr, "trend_acquisition_bench: no pty: %s\n", qPrintable(sim.error()));
-            return 1;
-        }
-        TVexModbus_Settings s;
-        s.Medium = vmmModbusRtu;
-        s.SerialDevice = pty.programEnd();
-        s.SerialBaud = 19200;
-        print("RTU, pty 19200 baud:", run(s, 1, true, seconds));
-    } else {
-        std::printf("  RTU on a pty: skipped (socat missing)\n");
-    }
-    return 0;
+    return bench::onTcpAndPty("trend_acquisition_bench", [seconds](const char* label, const TVexModbus_Settings& s, int identifier,
+                                                 bool serial) { print(label, run(s, identifier, serial, seconds)); });
 }
+

@@ -1,0 +1,63 @@
+#pragma once
+// What the polling benchmarks share: the process's CPU clock and zrv-sim with a running motor on
+// loopback TCP and on a 19200-baud socat pty, each handed to the benchmark as link settings.
+#include "link_test_support.h"
+#include "serial_setup.h"
+
+#include <QString>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+namespace zrv::bench {
+
+inline double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Runs `medium` once on TCP (identifier 4) and once on the pty (identifier 1, serial) when socat
+// is there. Returns 1 when a simulator or the pty does not start.
+inline int onTcpAndPty(const char* bench,
+                       const std::function<void(const char* label, const TVexModbus_Settings& settings,
+                                                int identifier, bool serial)>& medium)
+{
+    using linktest::PtyPair;
+    using linktest::Sim;
+    {
+        Sim sim;
+        if (!sim.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--motor"),
+                        QStringLiteral("running")})) {
+            std::fprintf(stderr, "%s: %s\n", bench, qPrintable(sim.error()));
+            return 1;
+        }
+        TVexModbus_Settings s;
+        s.Medium = vmmModbusTcp;
+        s.TcpHost = QStringLiteral("127.0.0.1");
+        s.TcpPort = sim.port(QStringLiteral("tcp"));
+        medium("Modbus TCP:", s, 4, false);
+    }
+    if (!linktest::socatAvailable()) {
+        std::printf("  RTU on a pty: skipped (socat missing)\n");
+        return 0;
+    }
+    PtyPair pty;
+    Sim sim;
+    if (!pty.start()
+        || !sim.start({QStringLiteral("--serial"), pty.simEnd(), QStringLiteral("--baud"), QStringLiteral("19200"),
+                       QStringLiteral("--motor"), QStringLiteral("running")})) {
+        std::fprintf(stderr, "%s: no pty: %s\n", bench, qPrintable(sim.error()));
+        return 1;
+    }
+    TVexModbus_Settings s;
+    s.Medium = vmmModbusRtu;
+    s.SerialDevice = pty.programEnd();
+    s.SerialBaud = 19200;
+    medium("RTU, pty 19200 baud:", s, 1, true);
+    return 0;
+}
+
+} // namespace zrv::bench
