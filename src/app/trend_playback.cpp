@@ -484,6 +484,8 @@ bool TTrender::loadPlaybackData(const QString& path, QStringList files)
         if (selectedRow(n) <= 0 || values.empty())
             continue;
         const Channel& c = ch(n);
+        m_data.reserve(n - 1, static_cast<qsizetype>(values.size()));
+        m_data.reserve(n + kTrendChannels - 1, static_cast<qsizetype>(values.size()));
         double lo = values.front(), hi = values.front(), plo = 0, phi = 0;
         bool firstPercent = true;
         for (std::size_t i = 0; i < values.size(); ++i) {

@@ -86,6 +86,21 @@ void ChartData::clear()
         clearChannel(ch);
 }
 
+void ChartData::reserve(int ch, qsizetype samples)
+{
+    if (ch < 0 || ch >= channelCount() || samples <= 0)
+        return;
+    Channel& c = m_channels[static_cast<std::size_t>(ch)];
+    const auto n = static_cast<std::size_t>(static_cast<qsizetype>(c.t.size()) + samples);
+    c.t.reserve(n);
+    c.v.reserve(n);
+    std::size_t block = kBlock;
+    for (int k = 0; k < kLevels; ++k, block *= kBlock) {
+        c.mins[k].reserve(n / block + 1);
+        c.maxs[k].reserve(n / block + 1);
+    }
+}
+
 void ChartData::clearChannel(int ch)
 {
     if (ch < 0 || ch >= channelCount())

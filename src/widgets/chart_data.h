@@ -50,6 +50,9 @@ public:
 
     void clear();
     void clearChannel(int ch);
+    // Room for `samples` more samples in channel ch, so a file loaded into the chart fills it
+    // without growing its arrays again and again.
+    void reserve(int ch, qsizetype samples);
 
     // At most this many samples per channel, the oldest dropped first; 0 keeps everything.
     void setCapacity(qsizetype samplesPerChannel);
