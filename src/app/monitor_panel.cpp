@@ -362,32 +362,10 @@ void TMoni::fillNodeSelectors()
     const bool network = m_link.IsMultiDrop();
     m_scanMenu->setEnabled(network);
     m_treeMenu->setEnabled(network);
-    auto fill = [this] {
-        const std::vector<int> nodes = m_link.NetworkNodes().presentAddresses();
-        for (Meter& m : m_meters) {
-            m.node->clear();
-            for (int a : nodes)
-                m.node->addItem(QStringLiteral("Node ") + NodeAddressText(a), a);
-            const int at = m.node->findData(static_cast<int>(m_link.NodeAddress()));
-            m.node->setCurrentIndex(at >= 0 ? at : 0);
-        }
-    };
-    for (Meter& m : m_meters) {
-        m.node->clear();
-        m.node->addItem(monmsg::NoNetwork);
-        m.node->setCurrentIndex(0);
-    }
-    if (!network)
-        return;
-    if (m_link.NetworkScanned()) {
-        fill();
-    } else if (m_link.Online()
-               && m_prompter.message(MsgKind::Confirmation, monmsg::ScanQuestion, mbYes | mbNo) == mbYes) {
-        if (scanNetwork)
-            scanNetwork();
-        if (m_link.NetworkScanned())
-            fill();
-    }
+    std::vector<QComboBox*> lists;
+    for (Meter& m : m_meters)
+        lists.push_back(m.node);
+    fillNodeLists(lists, m_link, m_prompter, monmsg::NoNetwork, monmsg::ScanQuestion, scanNetwork);
 }
 
 void TMoni::readMeterSettings()

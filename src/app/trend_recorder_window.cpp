@@ -1004,29 +1004,10 @@ void TTrender::fillNodeSelectors()
     const bool network = m_link.IsMultiDrop();
     m_scanMenu->setEnabled(network);
     m_treeMenu->setEnabled(network);
-    for (Channel& c : m_channels) {
-        c.node->clear();
-        c.node->addItem(trendmsg::NoNetwork);
-    }
-    if (!network)
-        return;
-    if (!m_link.NetworkScanned()) {
-        if (!m_link.Online() ||
-            m_prompter.message(MsgKind::Confirmation, trendmsg::ScanQuestion, mbYes | mbNo) != mbYes)
-            return;
-        if (scanNetwork)
-            scanNetwork();
-        if (!m_link.NetworkScanned())
-            return;
-    }
-    const std::vector<int> nodes = m_link.NetworkNodes().presentAddresses();
-    for (Channel& c : m_channels) {
-        c.node->clear();
-        for (int a : nodes)
-            c.node->addItem(QStringLiteral("Node ") + NodeAddressText(a), a);
-        const int at = c.node->findData(static_cast<int>(m_link.NodeAddress()));
-        c.node->setCurrentIndex(at >= 0 ? at : 0);
-    }
+    std::vector<QComboBox*> lists;
+    for (Channel& c : m_channels)
+        lists.push_back(c.node);
+    fillNodeLists(lists, m_link, m_prompter, trendmsg::NoNetwork, trendmsg::ScanQuestion, scanNetwork);
 }
 
 void TTrender::resetLabels()

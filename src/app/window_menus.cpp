@@ -1,6 +1,10 @@
 #include "window_menus.h"
 
+#include "prompter.h"
+#include "serial_setup.h"
+
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -16,6 +20,34 @@ NetworkMenuActions addNetworkAndHelpMenus(QMenuBar* menus, QObject* context, std
     QMenu* help = menus->addMenu(QStringLiteral("&Help"));
     help->addAction(QStringLiteral("Help"), context, std::move(onHelp));
     return a;
+}
+
+void fillNodeLists(const std::vector<QComboBox*>& lists, TSerialSetup& link, Prompter& prompter,
+                   const QString& noNetwork, const QString& scanQuestion, const std::function<void()>& scan)
+{
+    for (QComboBox* list : lists) {
+        list->clear();
+        list->addItem(noNetwork);
+        list->setCurrentIndex(0);
+    }
+    if (!link.IsMultiDrop())
+        return;
+    if (!link.NetworkScanned()) {
+        if (!link.Online() || prompter.message(MsgKind::Confirmation, scanQuestion, mbYes | mbNo) != mbYes)
+            return;
+        if (scan)
+            scan();
+        if (!link.NetworkScanned())
+            return;
+    }
+    const std::vector<int> nodes = link.NetworkNodes().presentAddresses();
+    for (QComboBox* list : lists) {
+        list->clear();
+        for (int a : nodes)
+            list->addItem(QStringLiteral("Node ") + NodeAddressText(a), a);
+        const int at = list->findData(static_cast<int>(link.NodeAddress()));
+        list->setCurrentIndex(at >= 0 ? at : 0);
+    }
 }
 
 } // namespace zrv
