@@ -362,6 +362,21 @@ int CliSession::fail(const QString& command, int code)
     return code;
 }
 
+bool CliSession::useCatalogueOfNode(const char* command, std::uint8_t node)
+{
+    const std::uint8_t configured = link().NodeAddress();
+    link().setNodeAddress(node);
+    const bool identified = selection().scandriveprocedure(1);
+    link().setNodeAddress(configured);
+    if (!identified) {
+        m_c.err << "zrv-cli " << command << ": the starter at node " << static_cast<int>(node) << " was not identified\n";
+        return false;
+    }
+    if (project().state.FirmwareIndex != selection().identifiedFirmwareRow())
+        project().selectFirmware(selection().identifiedFirmwareRow());
+    return true;
+}
+
 bool parseNodeList(const char* command, const QString& text, std::vector<std::uint8_t>& nodes, QTextStream& err)
 {
     for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {

@@ -81,6 +81,9 @@ public:
     bool interrupted() const;
     // "zrv-cli COMMAND: interrupted by SIGINT (Ctrl-C); DONE"; returns 128 + the signal.
     int interruptedExit(const QString& command, const QString& done);
+    // Identifies the starter at `node` and takes its firmware's signal catalogue into the
+    // project; the link keeps its configured node. False after a message on stderr.
+    bool useCatalogueOfNode(const char* command, std::uint8_t node);
 
     bool assumeYes() const { return m_yes; }
     Project& project() { return *m_project; }

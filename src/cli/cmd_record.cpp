@@ -161,16 +161,8 @@ int runRecord(CliContext& c)
         nodes.push_back(s.link().NodeAddress());
     Project& p = s.project();
     // The signal catalogue of the starter's firmware (of the first node).
-    const std::uint8_t configured = s.link().NodeAddress();
-    s.link().setNodeAddress(nodes.front());
-    const bool identified = s.selection().scandriveprocedure(1);
-    s.link().setNodeAddress(configured);
-    if (!identified) {
-        c.err << "zrv-cli record: the starter at node " << nodes.front() << " was not identified\n";
+    if (!s.useCatalogueOfNode("record", nodes.front()))
         return s.fail(QStringLiteral("record"));
-    }
-    if (p.state.FirmwareIndex != s.selection().identifiedFirmwareRow())
-        p.selectFirmware(s.selection().identifiedFirmwareRow());
 
     SignalTable& t = p.signalTable;
     std::vector<int> signalRows;

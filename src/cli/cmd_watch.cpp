@@ -88,16 +88,8 @@ int runWatch(CliContext& c)
 
     // The signal catalogue of the starter's firmware (of the first node).
     Project& p = s.project();
-    const std::uint8_t configured = s.link().NodeAddress();
-    s.link().setNodeAddress(nodes.front());
-    const bool identified = s.selection().scandriveprocedure(1);
-    s.link().setNodeAddress(configured);
-    if (!identified) {
-        c.err << "zrv-cli watch: the starter at node " << nodes.front() << " was not identified\n";
+    if (!s.useCatalogueOfNode("watch", nodes.front()))
         return s.fail(QStringLiteral("watch"));
-    }
-    if (p.state.FirmwareIndex != s.selection().identifiedFirmwareRow())
-        p.selectFirmware(s.selection().identifiedFirmwareRow());
 
     SignalTable& t = p.signalTable;
     std::vector<int> rows;
