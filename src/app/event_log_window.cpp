@@ -1,6 +1,7 @@
 #include "event_log_window.h"
 
 #include "busy_counter.h"
+#include "identification.h"
 #include "report_export.h"
 #include "report_model.h"
 
@@ -181,6 +182,8 @@ QWidget* TStatFault::buildHistoryPage()
     connect(m_saveToLog, &QPushButton::clicked, this, [this] { SaveToEventLogClick(); });
     connect(m_exportCsv, &QPushButton::clicked, this, [this] { ExportCsvClick(); });
     m_historyStatus = new QLabel(QStringLiteral("Click Refresh to read the event history of the ZRV."));
+    m_historyFirmware = new QLabel;
+    m_historyFirmware->setObjectName(QStringLiteral("HistoryFirmware"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_refresh);
@@ -192,7 +195,10 @@ QWidget* TStatFault::buildHistoryPage()
     auto* v = new QVBoxLayout(page);
     v->addWidget(title);
     v->addWidget(m_list, 1);
-    v->addWidget(m_historyStatus);
+    auto* statusLine = new QHBoxLayout;
+    statusLine->addWidget(m_historyStatus, 1);
+    statusLine->addWidget(m_historyFirmware);
+    v->addLayout(statusLine);
     v->addLayout(buttons);
     return page;
 }
@@ -335,7 +341,24 @@ bool TStatFault::readHistory()
     setLedColour(m_led, "red");
     m_led->setValue(0);
     m_historyStatus->setText(QStringLiteral("Reading the event history..."));
-    const int firmwareRow = m_project.state.FirmwareIndex;
+    // The history is the starter's, not the project's: its event codes follow the starter's own
+    // firmware (a 6.86 starter beside a 7.46 project names other trips with the same codes).
+    const std::uint8_t node = statusNode();
+    if (m_historyNode != node || m_historyFirmwareRow < 0) {
+        const StarterFirmware identified = IdentifyStarterFirmware(m_link, node, &m_eventStop);
+        m_historyNode = node;
+        m_historyFirmwareRow = identified.row;
+        if (identified.row >= 0) {
+            m_historyFirmware->setText(QStringLiteral("Event texts of firmware %1 (node %2)")
+                                           .arg(identified.versionText, NodeAddressText(node)));
+        } else {
+            const FLASH_REC* own = m_project.firmware.row(m_project.state.FirmwareIndex);
+            m_historyFirmware->setText(
+                QStringLiteral("Starter not identified: event texts of the project's firmware %1")
+                    .arg(own ? own->FlashVersionDisplay : QString()));
+        }
+    }
+    const int firmwareRow = m_historyFirmwareRow >= 0 ? m_historyFirmwareRow : m_project.state.FirmwareIndex;
 
     EventHistoryReader reader(m_link.link());
     reader.setRecordRead([this, firmwareRow](int number, const EventRecord& r) {
@@ -346,7 +369,7 @@ bool TStatFault::readHistory()
         m_list->scrollToItem(item);
         m_led->setValue(number);
     });
-    const EventHistoryRead h = reader.read(m_link.NodeAddress(), m_project.signalTable.EventLogBase(), &m_eventStop);
+    const EventHistoryRead h = reader.read(node, m_project.signalTable.EventLogBase(), &m_eventStop);
     const bool complete = h.complete();
     if (complete) {
         auto* item = new QListWidgetItem(evtmsg::AllEventsRead);
@@ -444,7 +467,8 @@ void TStatFault::ExportCsvClick()
     if (QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) != 0)
         path += QStringLiteral(".csv");
     QString error;
-    if (!report::writeWholeFile(path, EventHistoryCsv(m_records, m_project.state.FirmwareIndex, m_project.signalTable),
+    if (!report::writeWholeFile(path, EventHistoryCsv(m_records, m_historyFirmwareRow >= 0 ? m_historyFirmwareRow : m_project.state.FirmwareIndex,
+                                                      m_project.signalTable),
                                 &error))
         m_prompter.error(report::exportErrorText(path, error));
 }

@@ -81,6 +81,8 @@ public:
     bool polling() const { return m_polling; }
     bool demoRunning() const;
     bool statusRead() const { return m_statusRead; }
+    // The values shown are left from a failed poll or another starter (greyed).
+    bool valuesStale() const { return m_valuesStale; }
     const StatusView& statusView() const { return m_view; }
     QComboBox* nodeList() const { return m_nodeList; }
     QPushButton* startButton() const { return m_start; }
@@ -141,6 +143,8 @@ public:
     QPushButton* refreshButton() const { return m_refresh; }
     QPushButton* cancelButton() const { return m_cancel; }
     QLabel* historyStatus() const { return m_historyStatus; }
+    // "Event texts of firmware 6.86 (node 247)": the firmware the shown records decode with.
+    QLabel* historyFirmware() const { return m_historyFirmware; }
 
     // Where "print" goes when there is no printer: a PDF of the log (tests point it elsewhere).
     void setPdfFallback(std::function<QString()> chooseFile) { m_pdfFallback = std::move(chooseFile); }
@@ -160,6 +164,7 @@ private:
     std::uint8_t statusNode() const;
     bool pollOnce();
     void showStatus(bool demo);
+    void setValuesStale(bool stale);
     void demoTick();
     void stopDemo();
     void pollingButtons(bool on);
@@ -181,6 +186,11 @@ private:
     bool m_settingMemo = false;
 
     std::vector<EventRecord> m_records;
+    // The records decode with the firmware of the starter they came from, identified before the
+    // history is read (node -1: not yet identified since Diagnostics On).
+    int m_historyNode = -1;
+    int m_historyFirmwareRow = -1;
+    QLabel* m_historyFirmware = nullptr;
     std::atomic<bool> m_eventStop{true};
     bool m_reading = false;
 
@@ -199,6 +209,7 @@ private:
     bool m_polling = false;
     bool m_statusRead = false;
     bool m_historyRequested = false;
+    bool m_valuesStale = false;
     StatusView m_view;
     QTimer* m_demoTimer = nullptr;
     QTimer* m_statusTimer = nullptr;

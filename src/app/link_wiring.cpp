@@ -337,6 +337,7 @@ void LinkWiring::refreshDependentValues()
 void LinkWiring::refreshParameterViews() { Q_EMIT m_window.parameterValuesChanged(); }
 
 void LinkWiring::openOverview() { m_window.openOverview(); }
+bool LinkWiring::saveProjectAs() { return m_window.saveProjectAs(); }
 
 void LinkWiring::showComparison()
 {

@@ -101,6 +101,7 @@ public:
     void showComparison() override;
     void setWindowTitle(const QString& title) override;
     void addRecentDocument(const QString& path) override;
+    bool saveProjectAs() override;
     void showScanResults(const QString& series, const QString& version) override;
     void selectionShown() override;
     void showHelp(const QString& topic) override;

@@ -385,17 +385,25 @@ void OverviewView::updateCompareBar()
 {
     if (!m_logic->starterColumnsShown())
         return;
-    const int differences = m_logic->differenceCount();
+    // The bar speaks of the whole project: a page that matches says nothing about the others.
+    const ParameterOverview::ComparisonCount all = m_logic->comparisonCount();
+    const int shown = m_logic->differenceCount();
     const int ticked = static_cast<int>(m_logic->model()->tickedRows().size());
-    QString text = differences == 0 ? QStringLiteral("The ZRV holds the program settings shown.")
-        : differences == 1          ? QStringLiteral("1 parameter differs from the ZRV.")
-                                    : QStringLiteral("%1 parameters differ from the ZRV.").arg(differences);
-    if (differences > 0)
+    QString text = all.total == 0 ? QStringLiteral("The ZRV holds every program setting.")
+        : all.total == 1          ? QStringLiteral("1 parameter differs from the ZRV.")
+                                  : QStringLiteral("%1 parameters differ from the ZRV.").arg(all.total);
+    if (all.hidden > 0)
+        text += all.hidden == 1 ? QStringLiteral(" 1 of them is hidden at this access level (listed in the report).")
+                                : QStringLiteral(" %1 of them are hidden at this access level (listed in the report).")
+                                      .arg(all.hidden);
+    if (all.total > 0 && shown < all.total - all.hidden)
+        text += shown == 1 ? QStringLiteral(" 1 shown here.") : QStringLiteral(" %1 shown here.").arg(shown);
+    if (shown > 0)
         text += ticked == 0 ? QStringLiteral(" Tick them in the \"ZRV Setting\" column to write or take them.")
                             : QStringLiteral(" %1 ticked.").arg(ticked);
     m_compareInfo->setText(text);
-    m_tickAll->setEnabled(differences > 0);
-    m_tickAll->setText(ticked > 0 && ticked >= differences ? QStringLiteral("Clear &ticks") : QStringLiteral("Tick &all"));
+    m_tickAll->setEnabled(shown > 0);
+    m_tickAll->setText(ticked > 0 && ticked >= shown ? QStringLiteral("Clear &ticks") : QStringLiteral("Tick &all"));
     m_writeSelected->setEnabled(ticked > 0);
     m_takeSelected->setEnabled(ticked > 0);
 }

@@ -133,7 +133,9 @@ QPushButton* ReportPanel::exportButton(report::ReportFormat format) const
 namespace {
 report::Report overviewReport(const Project& project, const ParameterOverview& overview)
 {
-    return PrmReport(project, overview.viewKind(), overview.searchText());
+    // The report is what the grid shows: beside the starter's values while they are shown,
+    // whatever page was clicked since, and with "Differences only" when it is ticked.
+    return PrmReport(project, overview.reportFilter(), overview.starterColumnsShown());
 }
 } // namespace
 

@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -38,8 +39,11 @@ QLabel* valueLabel()
     l->setMinimumWidth(90);
     l->setFrameShape(QFrame::StyledPanel);
     l->setFrameShadow(QFrame::Sunken);
+    // A value left from a failed poll or from another starter is greyed until it is read again.
     l->setStyleSheet(QStringLiteral("QLabel { background: #101820; color: #7CFC00; padding: 1px 6px; "
-                                    "font-family: monospace; font-weight: bold; }"));
+                                    "font-family: monospace; font-weight: bold; }"
+                                    "QLabel[stale=\"true\"] { color: #5c6670; }"));
+    l->setProperty("stale", false);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;
 }
@@ -316,8 +320,12 @@ void TStatFault::nodeChange()
     if (!m_link.IsMultiDrop() || m_nodeList->count() == 0)
         return;
     const int n = nodeOfText(m_nodeList->currentText());
-    if (n >= 1 && n <= kMaxNetworkNodes)
+    if (n >= 1 && n <= kMaxNetworkNodes) {
+        // What is shown belongs to the starter read before.
+        if (m_statusRead && n != m_link.NodeAddress())
+            setValuesStale(true);
         m_link.setNodeAddress(static_cast<std::uint8_t>(n));
+    }
 }
 
 std::uint8_t TStatFault::statusNode() const
@@ -373,6 +381,10 @@ void TStatFault::StartStatClick()
     m_cancel->setEnabled(false);
     m_stopFlag.store(false);
     m_polling = true;
+    // The history belongs with the status: read at the first pass, decoded with the firmware of
+    // the starter identified anew now (another starter may sit at the node since last time).
+    m_historyNode = -1;
+    m_historyRequested = true;
     m_led->setRange(0, kStatusPollSteps);
     m_led->setValue(0);
     refreshStatusBar();
@@ -383,12 +395,14 @@ void TStatFault::StartStatClick()
             if (m_stopFlag.load())
                 break;
             if (!m_link.Online()) {
+                setValuesStale(true);
                 m_prompter.message(MsgKind::Information, statmsg::CommLost, mbOk);
                 break;
             }
             if (!pollOnce()) {
                 if (m_stopFlag.load())
                     break;
+                setValuesStale(true);
                 m_stopFlag.store(true);
                 QApplication::beep();
                 m_prompter.message(MsgKind::Warning, statmsg::CommFailed, mbOk);
@@ -425,8 +439,37 @@ bool TStatFault::pollOnce()
     return true;
 }
 
+void TStatFault::setValuesStale(bool stale)
+{
+    if (m_valuesStale == stale)
+        return;
+    m_valuesStale = stale;
+    auto mark = [stale](QLabel* l) {
+        l->setProperty("stale", stale);
+        // The property selector applies only after the style is polished again.
+        l->style()->unpolish(l);
+        l->style()->polish(l);
+    };
+    mark(m_lastTrip);
+    for (QLabel* l : m_power)
+        mark(l);
+    for (QLabel* l : m_motor)
+        mark(l);
+    for (std::size_t k = 0; k < m_rtd.size(); ++k) {
+        mark(m_rtd[k]);
+        mark(m_rtdMax[k]);
+    }
+    for (std::size_t k = 0; k < m_hotNumber.size(); ++k) {
+        mark(m_hotNumber[k]);
+        mark(m_hotTemperature[k]);
+    }
+    for (QLabel* l : m_timer)
+        mark(l);
+}
+
 void TStatFault::showStatus(bool demo)
 {
+    setValuesStale(false);
     m_view = ComputeStatusView(m_project, demo);
     // Lamps repaint only when they change.
     if (m_powerLamp->isOn() != m_view.powerOn)

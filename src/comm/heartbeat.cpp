@@ -27,20 +27,22 @@ LinkHeartbeat::TickResult LinkHeartbeat::Tick()
         BusyScope busy;
         m_link.HeartbeatReading = true;
         m_lamps.heartbeatVisible = true;
-        m_lamps.heartbeatOn = !m_lamps.heartbeatOn;
-        changed();
         fixed_t value = 0;
         const std::uint8_t node = m_link.NodeAddress();
         const bool ok = m_link.link().ReadDependencyValue(node, deiRelayStatus, value, nullptr, vmoAutoIgnoreError);
         m_link.HeartbeatReading = false;
         if (ok) {
+            // The lamp blinks with answers, not with attempts.
+            m_lamps.heartbeatOn = !m_lamps.heartbeatOn;
             const auto bits = Fixed(value).wholePart();
             m_lamps.lastTripVisible = (bits & 1) != 0;
             m_lamps.lastAlarmVisible = (bits & 2) != 0;
             m_lamps.node = node;
-        } else if (!m_link.IsConnected()) {
+        } else if (!m_link.IsConnected() || !m_link.Answered()) {
+            // The port is gone, or nothing behind it has ever answered: not online to a starter.
             result = TickResult::WentOffline;
         } else {
+            m_lamps.heartbeatOn = false;
             result = TickResult::Failed;
         }
     }

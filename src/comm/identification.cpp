@@ -149,6 +149,25 @@ void ModelSelection::HELPClick()
         m_hooks->showHelp(selmsg::HelpTopic);
 }
 
+StarterFirmware IdentifyStarterFirmware(TSerialSetup& link, std::uint8_t node, const CancelFlag* cancel)
+{
+    StarterFirmware out;
+    fixed_t value = 0;
+    if (!link.Online() || !link.link().ReadDependencyValue(node, deiFirmwareRev, value, cancel, vmoAutoIgnoreError))
+        return out;
+    const DecodedFirmware decoded = DecodeFirmwareCode(static_cast<int>(Fixed(value).wholePart()));
+    if (!decoded.valid)
+        return out;
+    const Project& project = link.project();
+    const int row = project.firmware.findFlashNumber(decoded.flashNumber);
+    if (row < 0)
+        return out;
+    out.versionText = decoded.versionText;
+    // As scandriveprocedure: a 1500 V unit never runs the standard rows.
+    out.row = project.flags.ForceStandardFirmware && !project.firmware.row(row)->boolUnit1500V ? 0 : row;
+    return out;
+}
+
 bool ModelSelection::scandriveprocedure(int mode)
 {
     m_buttonsEnabled = false;

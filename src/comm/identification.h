@@ -34,6 +34,16 @@ inline const QString NotConnected = QStringLiteral(
 inline const QString HelpTopic = QStringLiteral("Selecting_Device_Type");
 } // namespace selmsg
 
+// The firmware of the starter at a node, as an identification would select its row (the standard
+// row while "Force standard firmware" holds), read now without a question or a message and
+// without touching the project's selection. Records the starter keeps (its event history) decode
+// with it. row -1: no answer, or a code no firmware row knows.
+struct StarterFirmware {
+    int row = -1;
+    QString versionText; // "6.86"
+};
+StarterFirmware IdentifyStarterFirmware(TSerialSetup& link, std::uint8_t node, const CancelFlag* cancel = nullptr);
+
 inline constexpr int kFirmwareItemsShown = 8;
 inline constexpr int kModelItemsShown = 12;
 

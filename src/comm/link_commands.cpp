@@ -13,6 +13,8 @@ void LinkCommands::SerialSetup1Click()
             m_hooks.scanNetwork();
         else if (m_selection.scandriveprocedure(1))
             m_selection.Transfer_ScanData_to_Table();
+        else
+            m_link.DropIfNeverAnswered();
     }
     m_hooks.refreshStatus();
 }
@@ -45,6 +47,7 @@ void LinkCommands::ShowConnectedMessage()
             if (m_link.project().flags.OfferBackupAfterOnline)
                 m_hooks.offerBackup();
         } else {
+            m_link.DropIfNeverAnswered();
             m_hooks.showSelectionWindow();
         }
         break;

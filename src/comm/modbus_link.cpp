@@ -82,10 +82,31 @@ void ModbusLink::ModbusReceive(const QByteArray& response)
         modbusTrace(traceBytesLine(QStringLiteral("<<< "), response));
 }
 
-void ModbusLink::remember(const TVexModbus_RequestSettings& rs)
+void ModbusLink::remember(const TVexModbus_RequestSettings& rs, bool succeeded)
 {
     m_lastFailure.error = rs.ResponseError;
     m_lastFailure.invalidResponse = rs.InvalidResponse;
+    // An exception code is an answer of the starter too; a gateway's own exceptions, silence
+    // and frames that fail their checks are not.
+    switch (rs.ResponseError) {
+    case vmeNone:
+        // A request cancelled before it went out fails with no error of its own.
+        if (succeeded && rs.InvalidResponse.isEmpty())
+            m_answered = true;
+        break;
+    case vmeExceptionCode_Fatal:
+    case vmeIllegalDataAddress_Fatal:
+    case vmeIllegalDataValue_Fatal:
+    case vmeIllegalFunction_Fatal:
+    case vmeSlaveDeviceFailure_Fatal:
+    case vmeMemoryParityError_Transient:
+    case vmeNegativeAcknowledge_Transient:
+    case vmeSlaveDeviceBusy_Transient:
+        m_answered = true;
+        break;
+    default:
+        break;
+    }
 }
 
 TVexModbus_CheckResponseError ModbusLink::HandleRequest(std::uint8_t deviceAddress, std::uint8_t functionCode,
@@ -94,7 +115,7 @@ TVexModbus_CheckResponseError ModbusLink::HandleRequest(std::uint8_t deviceAddre
 {
     auto rs = requestSettings(options, cancel);
     const TVexModbus_CheckResponseError r = m_vbmModbus.HandleRequest(deviceAddress, functionCode, request, dataLength, data, &rs);
-    remember(rs);
+    remember(rs, r == vmeNone);
     return r;
 }
 
@@ -103,7 +124,7 @@ bool ModbusLink::ReadHoldingRegister(std::uint8_t deviceAddress, std::uint16_t f
 {
     auto rs = requestSettings(options, cancel);
     const bool ok = m_vbmModbus.ReadHoldingRegister(deviceAddress, firstRegister, value, &rs);
-    remember(rs);
+    remember(rs, ok);
     errorWasIgnored = rs.ErrorWasIgnored;
     return ok;
 }
@@ -122,7 +143,7 @@ bool ModbusLink::ReadHoldingRegisters(std::uint8_t deviceAddress, std::uint16_t 
     auto rs = requestSettings(options, cancel);
     errorWasIgnored = false;
     const bool ok = m_vbmModbus.ReadHoldingRegisters(deviceAddress, firstRegister, values, &rs);
-    remember(rs);
+    remember(rs, ok);
     if (ok)
         return true;
     errorWasIgnored = rs.ErrorWasIgnored;
@@ -157,7 +178,7 @@ bool ModbusLink::WriteMultipleRegisters(std::uint8_t deviceAddress, std::uint16_
     auto rs = requestSettings(options, cancel);
     errorWasIgnored = false;
     const bool ok = m_vbmModbus.WriteMultipleRegisters(deviceAddress, firstRegister, values, &rs);
-    remember(rs);
+    remember(rs, ok);
     if (ok)
         return true;
     errorWasIgnored = rs.ErrorWasIgnored;
@@ -187,7 +208,7 @@ bool ModbusLink::WriteSingleRegister(std::uint8_t deviceAddress, std::uint16_t r
 {
     auto rs = requestSettings(options, cancel);
     const bool ok = m_vbmModbus.WriteMultipleRegisters(deviceAddress, registerAddress, value, &rs);
-    remember(rs);
+    remember(rs, ok);
     errorWasIgnored = rs.ErrorWasIgnored;
     return ok;
 }
@@ -245,7 +266,7 @@ bool ModbusLink::StarterCommand(std::uint8_t deviceAddress, std::uint16_t comman
 {
     auto rs = requestSettings({}, nullptr);
     const bool ok = m_vbmModbus.StarterCommand(deviceAddress, command, arguments, &rs);
-    remember(rs);
+    remember(rs, ok);
     return ok;
 }
 
@@ -253,7 +274,7 @@ bool ModbusLink::StarterByteCommand(std::uint8_t deviceAddress, std::uint8_t com
 {
     auto rs = requestSettings({}, nullptr);
     const bool ok = m_vbmModbus.StarterByteCommand(deviceAddress, command, data, &rs);
-    remember(rs);
+    remember(rs, ok);
     return ok;
 }
 

@@ -59,7 +59,11 @@ public:
 
     TVexModbus& client() { return m_vbmModbus; }
     const TVexModbus& client() const { return m_vbmModbus; }
-    bool OpenClient(const TVexModbus_Settings& settings) { return m_vbmModbus.Open(settings); }
+    bool OpenClient(const TVexModbus_Settings& settings)
+    {
+        m_answered = false;
+        return m_vbmModbus.Open(settings);
+    }
     bool CloseClient() { return m_vbmModbus.Close(); }
     // The port or connection is really there.
     bool IsConnected() const { return m_vbmModbus.IsConnected(); }
@@ -115,6 +119,9 @@ public:
         QString invalidResponse;
     };
     const RequestFailure& lastFailure() const { return m_lastFailure; }
+    // A starter has answered a request since the client was last opened (a valid response or
+    // an exception it sent). An open port with nobody behind it never sets this.
+    bool answeredSinceOpen() const { return m_answered; }
 
     // ---- the client's events ----------------------------------------------------------------
     // The error event: the text (ErrorText), then the ignore setting, then the error window.
@@ -129,10 +136,11 @@ public:
 private:
     TVexModbus_RequestSettings requestSettings(TVexModbus_Options options, const CancelFlag* cancel) const;
     // Notes the outcome of a request for lastFailure().
-    void remember(const TVexModbus_RequestSettings& rs);
+    void remember(const TVexModbus_RequestSettings& rs, bool succeeded);
 
     TVexModbus m_vbmModbus;
     RequestFailure m_lastFailure;
+    bool m_answered = false;
     ParameterTable* m_parameters = nullptr;
     SignalTable* m_signals = nullptr;
     CommErrorHandler* m_errorHandler = nullptr;

@@ -167,6 +167,14 @@ void TSerialSetup::Close_Communications()
     notifyState();
 }
 
+bool TSerialSetup::DropIfNeverAnswered()
+{
+    if (!Online() || Answered())
+        return false;
+    Close_Communications();
+    return true;
+}
+
 bool TSerialSetup::ReopenForScan()
 {
     Close_Communications();

@@ -135,6 +135,12 @@ public:
     bool OpenDirect(const TVexModbus_Settings& settings, int identifier, bool showMessages = true);
     // Clears the network scan, closes the client, goes offline.
     void Close_Communications();
+    // A starter has answered on this opening of the link.
+    bool Answered() const { return m_link.answeredSinceOpen(); }
+    // An open port that no starter has answered since it opened is not a connection to a
+    // starter: after a failed identification or heartbeat it is closed, so that the program
+    // does not show ONLINE with nothing behind the port. True when it was closed.
+    bool DropIfNeverAnswered();
     // Before a scan of an Ethernet network: close, and open again with the stored settings (or
     // the direct settings), without messages.
     bool ReopenForScan();

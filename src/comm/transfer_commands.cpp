@@ -3,6 +3,7 @@
 #include "busy_counter.h"
 #include "parameter_file.h"
 #include "parameter_file_commands.h"
+#include "project_commands.h"
 
 #include <QFileInfo>
 
@@ -78,11 +79,19 @@ bool TransferCommands::readIdentified(bool rebuildAlways, bool overviewAlways)
     return true;
 }
 
+bool TransferCommands::offerToSaveBeforeReplacing()
+{
+    if (!m_project.state.ProjectModified)
+        return true;
+    return OfferToSaveProject(m_prompter, mbYes | mbNo | mbAbort, [this] { return m_hooks.saveProjectAs(); });
+}
+
 bool TransferCommands::identifyStarter()
 {
     if (m_selection.scandriveprocedure(1))
         return true;
     m_prompter.information(cmdmsg::UnableToCommunicate);
+    m_link.DropIfNeverAnswered();
     return false;
 }
 
@@ -98,6 +107,8 @@ bool TransferCommands::Readsettingsfromdrive1Click()
     }
     if (!SelectNode())
         return false;
+    if (!offerToSaveBeforeReplacing())
+        return false;
     if (!identifyStarter())
         return false;
     return readIdentified(true, false);
@@ -111,6 +122,8 @@ bool TransferCommands::DriveSettings1Click()
         return false;
     }
     if (!SelectNode())
+        return false;
+    if (!offerToSaveBeforeReplacing())
         return false;
     if (!identifyStarter())
         return false;
@@ -211,6 +224,9 @@ bool TransferCommands::Programsettingstodrive1Click()
 bool TransferCommands::CompareFiletodrive1Click()
 {
     BusyScope busy;
+    // The file becomes the project: unsaved edits are offered for saving first, as Open does.
+    if (!offerToSaveBeforeReplacing())
+        return false;
     FileDialogRequest request;
     request.caption = cmdmsg::CompareFileCaption;
     request.filter = cmdmsg::CompareFileFilter;
@@ -255,6 +271,8 @@ bool TransferCommands::BackupAfterGoingOnline()
 bool TransferCommands::ReadStarterForBackup()
 {
     BusyScope busy;
+    if (!offerToSaveBeforeReplacing())
+        return false;
     if (!identifyStarter())
         return false;
     if (m_selection.identifiedFirmwareRow() != m_project.state.FirmwareIndex) {
@@ -273,6 +291,8 @@ bool TransferCommands::ReadStarterForBackup()
 bool TransferCommands::ReadNodeParameters()
 {
     BusyScope busy;
+    if (!offerToSaveBeforeReplacing())
+        return false;
     if (!m_selection.scandriveprocedure(1))
         return false;
     return readIdentified(true, true);

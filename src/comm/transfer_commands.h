@@ -66,6 +66,8 @@ public:
     virtual void showComparison() {}
     virtual void setWindowTitle(const QString& title) { Q_UNUSED(title); }
     virtual void addRecentDocument(const QString& path) { Q_UNUSED(path); }
+    // The Save As flow of the parameter file; true when saved.
+    virtual bool saveProjectAs() { return false; }
 };
 
 class TransferCommands {
@@ -109,6 +111,9 @@ private:
     // rebuild, read; the project comes back as it was when the read fails.
     bool readIdentified(bool rebuildAlways, bool overviewAlways);
     bool comparison();
+    // A read that takes the starter's values over replaces unsaved edits: they are offered for
+    // saving first, as New and Open do. False: the user kept them (Abort, or Save As cancelled).
+    bool offerToSaveBeforeReplacing();
 
     ParameterTransfer& m_transfer;
     TSerialSetup& m_link;

@@ -414,6 +414,22 @@ int ParameterOverview::differenceCount() const
     return n;
 }
 
+ParameterOverview::ComparisonCount ParameterOverview::comparisonCount() const
+{
+    ComparisonCount c;
+    if (!m_starterColumns)
+        return c;
+    for (int p = 0; p < m_model->rowCount(); ++p) {
+        const OverviewRow* row = m_model->rowAt(p);
+        if (!row || !row->differsFromStarter())
+            continue;
+        ++c.total;
+        if (!AccessCodeAllowed(*row, m_project.state.ControlModeColumn, m_project.flags.FactoryMode))
+            ++c.hidden;
+    }
+    return c;
+}
+
 void ParameterOverview::tickShownDifferences(bool on)
 {
     for (int p = 0; p < m_proxy->rowCount(); ++p)

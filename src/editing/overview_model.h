@@ -162,6 +162,15 @@ public:
     bool differencesOnly() const { return m_differencesOnly; }
     // Parameters listed now that the starter holds differently.
     int differenceCount() const;
+    // The differences of the whole project, whatever the grid shows: all of them, and those the
+    // access level keeps off every page (advanced parameters outside factory mode).
+    struct ComparisonCount {
+        int total = 0;
+        int hidden = 0;
+    };
+    ComparisonCount comparisonCount() const;
+    // The filter of the grid as it is now, for its report (which covers every page).
+    OverviewFilter reportFilter() const { return currentFilter(m_viewKind, 0); }
     // Ticks every difference the grid shows (true) or none (false).
     void tickShownDifferences(bool on);
     // "Write selected": the ticked project values to the starter, with one access code and one

@@ -50,51 +50,118 @@ QString PrmReportLines::PrmReportGetValue(const QString& column, int line) const
     return c && line >= 0 && line < c->size() ? c->at(line) : QString();
 }
 
+namespace {
+
+// One parameter's line under its page heading, as the view kind lays it out.
+void addParameterLine(PrmReportLines& lines, const ParameterTable& table, int n, int viewKind, int& previousPage)
+{
+    const PRM_REC* r = table.row(n);
+    const parameter_info work = ParameterInfo(table, n, pvsWorking);
+    const bool comparison = viewKind == ovkComparison;
+    // The comparison sets the project against the starter; the other views against the defaults.
+    const parameter_info other = ParameterInfo(table, n, comparison ? pvsRead : pvsDefault);
+    const bool modified = other.Prm_Value != work.Prm_Value;
+    if (r->intTreeMainIndex != previousPage) {
+        const QString heading = kHeadingFormat.arg(PageTitle(PageKey(*r)));
+        addLine(lines, true, viewKind == ovkModified ? heading : u' ' + heading);
+        previousPage = r->intTreeMainIndex;
+    }
+    QString prm, title;
+    if (viewKind == ovkModified) {
+        title = work.Prm_Title;
+    } else if (modified && comparison) {
+        // A value the starter holds differently: the whole title in the mark's red bold.
+        prm = kModifiedFormat.arg(QStringLiteral("*"));
+        title = kModifiedFormat.arg(work.Prm_Title);
+    } else if (modified) {
+        // The mark follows a shortened title, however short the title is.
+        prm = kModifiedFormat.arg(QStringLiteral("*"));
+        title = work.Prm_Title.left(32) + QStringLiteral("...") + kModifiedFormat.arg(QStringLiteral(" [M]"));
+    } else {
+        prm = QStringLiteral(" ");
+        title = work.Prm_Title;
+    }
+    addLine(lines, false, prm, title, work.Prm_Value + work.Prm_Unit_wSp, other.Prm_Value + other.Prm_Unit_wSp,
+            work.Prm_Info, comparison ? other.Prm_Info : QString(), comparison && modified);
+}
+
+// A comparison never drops a difference without a word: the parameters the starter holds
+// differently that the access level or control mode keeps out of the list follow under a
+// heading of their own.
+void addHiddenDifferences(PrmReportLines& lines, const ParameterTable& table, const std::vector<int>& hidden)
+{
+    if (hidden.empty())
+        return;
+    addLine(lines, true, u' ' + kHeadingFormat.arg(kPrmHiddenDifferencesHeading));
+    for (int n : hidden) {
+        const parameter_info work = ParameterInfo(table, n, pvsWorking);
+        const parameter_info read = ParameterInfo(table, n, pvsRead);
+        addLine(lines, false, kModifiedFormat.arg(QStringLiteral("*")),
+                kModifiedFormat.arg(work.Prm_Number + u' ' + work.Prm_Title), work.Prm_Value + work.Prm_Unit_wSp,
+                read.Prm_Value + read.Prm_Unit_wSp, work.Prm_Info, read.Prm_Info, true);
+    }
+}
+
+bool starterHoldsDifferently(const ParameterTable& table, int n)
+{
+    return ParameterInfo(table, n, pvsRead).Prm_Value != ParameterInfo(table, n, pvsWorking).Prm_Value;
+}
+
+} // namespace
+
 PrmReportLines Initialize_Print_Overview(const ParameterTable& table, int viewKind, const QString& searchText)
 {
     PrmReportLines lines;
     const int mode = table.state().ControlModeColumn;
     const QString search = searchText.toUpper();
+    const bool comparison = viewKind == ovkComparison;
     int previousPage = -1;
+    std::vector<int> hidden;
     for (int n = 1; n <= table.count(); ++n) {
         const PRM_REC* r = table.row(n);
-        if (!r->APPLICATION_ID.test(1) || !table.EnabledInMode(n, mode) || r->IsContinuation || r->MONITOR_ONLY)
+        if (!r->APPLICATION_ID.test(1) || r->IsContinuation || r->MONITOR_ONLY)
             continue;
-        const parameter_info work = ParameterInfo(table, n, pvsWorking);
-        const parameter_info def = ParameterInfo(table, n, pvsDefault);
-        const bool comparison = viewKind == ovkComparison;
-        // The comparison sets the project against the starter; the other views against the defaults.
-        const parameter_info other = comparison ? ParameterInfo(table, n, pvsRead) : def;
-        const bool modified = other.Prm_Value != work.Prm_Value;
-        if (viewKind == ovkSearch && !search.isEmpty() && !work.Prm_Search_Str.toUpper().contains(search)
-            && !def.Prm_Search_Str.toUpper().contains(search))
+        if (!table.EnabledInMode(n, mode)) {
+            if (comparison && table.ExistsInFirmware(n) && starterHoldsDifferently(table, n))
+                hidden.push_back(n);
             continue;
-        if (viewKind == ovkModified && !modified)
-            continue;
-
-        if (r->intTreeMainIndex != previousPage) {
-            const QString heading = kHeadingFormat.arg(PageTitle(PageKey(*r)));
-            addLine(lines, true, viewKind == ovkModified ? heading : u' ' + heading);
-            previousPage = r->intTreeMainIndex;
         }
-        QString prm, title;
-        if (viewKind == ovkModified) {
-            title = work.Prm_Title;
-        } else if (modified && comparison) {
-            // A value the starter holds differently: the whole title in the mark's red bold.
-            prm = kModifiedFormat.arg(QStringLiteral("*"));
-            title = kModifiedFormat.arg(work.Prm_Title);
-        } else if (modified) {
-            // The mark follows a shortened title, however short the title is.
-            prm = kModifiedFormat.arg(QStringLiteral("*"));
-            title = work.Prm_Title.left(32) + QStringLiteral("...") + kModifiedFormat.arg(QStringLiteral(" [M]"));
-        } else {
-            prm = QStringLiteral(" ");
-            title = work.Prm_Title;
+        if (viewKind == ovkSearch && !search.isEmpty()) {
+            const parameter_info work = ParameterInfo(table, n, pvsWorking);
+            const parameter_info def = ParameterInfo(table, n, pvsDefault);
+            if (!work.Prm_Search_Str.toUpper().contains(search) && !def.Prm_Search_Str.toUpper().contains(search))
+                continue;
         }
-        addLine(lines, false, prm, title, work.Prm_Value + work.Prm_Unit_wSp, other.Prm_Value + other.Prm_Unit_wSp,
-                work.Prm_Info, comparison ? other.Prm_Info : QString(), comparison && modified);
+        if (viewKind == ovkModified
+            && ParameterInfo(table, n, pvsDefault).Prm_Value == ParameterInfo(table, n, pvsWorking).Prm_Value)
+            continue;
+        addParameterLine(lines, table, n, viewKind, previousPage);
     }
+    addHiddenDifferences(lines, table, hidden);
+    return lines;
+}
+
+PrmReportLines Initialize_Print_Overview(const ParameterTable& table, const OverviewFilter& screen, bool comparison)
+{
+    PrmReportLines lines;
+    OverviewFilter filter = screen;
+    filter.group = 0; // the report covers every page, whatever page the grid shows
+    filter.differencesOnly = comparison && screen.differencesOnly;
+    const int layout = comparison ? ovkComparison : screen.viewKind;
+    int previousPage = -1;
+    std::vector<int> hidden;
+    OverviewRow row;
+    for (int n = 1; n <= table.count(); ++n) {
+        if (!IsOverviewRow(table, n) || table.row(n)->MONITOR_ONLY)
+            continue;
+        FillOverviewRow(table, n, row);
+        if (filter.accepts(row))
+            addParameterLine(lines, table, n, layout, previousPage);
+        else if (comparison && row.differsFromStarter()
+                 && !AccessCodeAllowed(row, filter.controlModeColumn, filter.factoryMode))
+            hidden.push_back(n);
+    }
+    addHiddenDifferences(lines, table, hidden);
     return lines;
 }
 
@@ -109,10 +176,25 @@ QString PrmReportTitle(int viewKind)
     return QStringLiteral("Parameter Settings Report (Program)");
 }
 
+namespace {
+report::Report prmReportOf(const Project& project, int viewKind, const PrmReportLines& lines, const QDateTime& printedAt);
+}
+
 report::Report PrmReport(const Project& project, int viewKind, const QString& searchText, const QDateTime& printedAt)
 {
+    return prmReportOf(project, viewKind, Initialize_Print_Overview(project.parameters, viewKind, searchText), printedAt);
+}
+
+report::Report PrmReport(const Project& project, const OverviewFilter& screen, bool comparison, const QDateTime& printedAt)
+{
+    return prmReportOf(project, comparison ? int(ovkComparison) : screen.viewKind,
+                       Initialize_Print_Overview(project.parameters, screen, comparison), printedAt);
+}
+
+namespace {
+report::Report prmReportOf(const Project& project, int viewKind, const PrmReportLines& lines, const QDateTime& printedAt)
+{
     using namespace report;
-    const PrmReportLines lines = Initialize_Print_Overview(project.parameters, viewKind, searchText);
     const ProjectState& s = project.state;
     const FLASH_REC* firmware = project.firmware.row(s.FirmwareIndex);
     const QString firmwareText = firmware ? firmware->FlashVersionDisplay : QString();
@@ -186,5 +268,6 @@ report::Report PrmReport(const Project& project, int viewKind, const QString& se
     }
     return r;
 }
+} // namespace
 
 } // namespace zrv

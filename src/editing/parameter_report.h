@@ -6,6 +6,7 @@
 // A screen's report buttons:
 //     report::Report r = PrmReport(project, overview.viewKind(), overview.searchText());
 //     output.exportWithDialog(r, report::ReportFormat::Pdf, kPrmReportName);
+#include "overview_table.h"
 #include "project.h"
 #include "report_model.h"
 
@@ -37,7 +38,13 @@ struct PrmReportLines {
 // 9 search with searchText): every qualifying row of every page in table order, under a heading
 // line at each change of page. The comparison sets the starter's values (ReadColumn) beside the
 // project's and marks the parameters that differ; the other kinds set the defaults beside them.
+// In a comparison, the parameters the starter holds differently that the access level or
+// control mode keeps out of the list follow at the end under kPrmHiddenDifferencesHeading.
 PrmReportLines Initialize_Print_Overview(const ParameterTable& table, int viewKind, const QString& searchText = {});
+// The report of what the overview's grid shows: the rows its filter accepts on every page (the
+// same rules, so the modified view and its report list the same parameters), beside the
+// starter's values while its columns are shown (comparison), "Differences only" included.
+PrmReportLines Initialize_Print_Overview(const ParameterTable& table, const OverviewFilter& screen, bool comparison);
 
 // The report's caption for a view kind.
 QString PrmReportTitle(int viewKind);
@@ -47,9 +54,15 @@ QString PrmReportTitle(int viewKind);
 // the lines.
 report::Report PrmReport(const Project& project, int viewKind, const QString& searchText = {},
                          const QDateTime& printedAt = QDateTime::currentDateTime());
+// The report of the overview's grid as it is now (see Initialize_Print_Overview above).
+report::Report PrmReport(const Project& project, const OverviewFilter& screen, bool comparison,
+                         const QDateTime& printedAt = QDateTime::currentDateTime());
 
 // The name the exports propose and the e-mail attachment takes ("ZRV PROJECT" + " Parameters").
 inline const QString kPrmReportName = QStringLiteral("ZRV PROJECT Parameters");
+
+// The heading of the differences a comparison cannot list among the parameters shown.
+inline const QString kPrmHiddenDifferencesHeading = QStringLiteral("Differences hidden at this access level");
 
 // Texts of the report panel of the overview.
 inline const QString kPrmMailOpeningText = QStringLiteral("Opening email program...");

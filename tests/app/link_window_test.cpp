@@ -340,13 +340,16 @@ TEST_F(LinkWindows, OpenGoOnlineReadWriteFromTheEditorCompareAndQuit)
     EXPECT_FALSE(window->lamp(TMainForm::HeartbeatLamp)->isHidden());
     EXPECT_TRUE(window->lamp(TMainForm::HeartbeatLamp)->isOn());
 
-    // Read from the starter: its values replace the file's.
+    // Read from the starter: its values replace the file's, after the offer to save the
+    // project they replace (declined).
+    prompter.answer(mbNo);
     window->runCommand(Cmd::Read);
     EXPECT_EQ(script.transferLabels, QStringList({xfermsg::Receiving}));
     EXPECT_EQ(working(fla), project->parameters.GetValue(fla, DefaultColumn));
     EXPECT_NE(working(fla), fx(120));
     EXPECT_EQ(window->currentScreen(), Screen::Parameters);
-    EXPECT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Save ZRV active parameter settings?"));
+    EXPECT_EQ(prompter.messages.size(), 2u);
 
     // One value edited in the page editor and written to the starter.
     script.transferLabels.clear();
@@ -379,10 +382,12 @@ TEST_F(LinkWindows, OpenGoOnlineReadWriteFromTheEditorCompareAndQuit)
     EXPECT_EQ(window->currentScreen(), Screen::Parameters);
     EXPECT_TRUE(overview()->logic().starterColumnsShown());
     EXPECT_EQ(overview()->logic().viewKind(), ovkComparison);
-    EXPECT_EQ(prompter.messages.size(), 1u) << qPrintable(prompter.texts().join(u'|'));
+    EXPECT_EQ(prompter.messages.size(), 2u) << qPrintable(prompter.texts().join(u'|'));
 
-    // Compare a file: the file becomes the project and is compared with the starter.
+    // Compare a file: the file becomes the project (the edited one offered for saving first,
+    // declined) and is compared with the starter.
     script.transferLabels.clear();
+    prompter.answer(mbNo);
     prompter.answerOpen(file);
     window->runCommand(Cmd::CompareFile);
     EXPECT_EQ(script.transferLabels, QStringList({xfermsg::Receiving}));
@@ -390,7 +395,7 @@ TEST_F(LinkWindows, OpenGoOnlineReadWriteFromTheEditorCompareAndQuit)
     EXPECT_EQ(project->parameters.GetValue(fla, ReadColumn), fx(150));
     EXPECT_EQ(window->windowTitle(), "ZRV Software: pump.ZRVS");
     EXPECT_EQ(overview()->logic().viewKind(), ovkComparison);
-    EXPECT_EQ(prompter.messages.size(), 1u) << qPrintable(prompter.texts().join(u'|'));
+    EXPECT_EQ(prompter.messages.size(), 3u) << qPrintable(prompter.texts().join(u'|'));
 
     // Quit: both questions, the project saved under a new name, the link closed.
     const QString saved = dir.filePath(QStringLiteral("after.ZRVS"));
@@ -400,7 +405,7 @@ TEST_F(LinkWindows, OpenGoOnlineReadWriteFromTheEditorCompareAndQuit)
     prompter.answerSave(saved);
     window->runCommand(Cmd::Quit);
     EXPECT_TRUE(terminated);
-    EXPECT_EQ(prompter.texts().mid(1),
+    EXPECT_EQ(prompter.texts().mid(3),
               QStringList({QStringLiteral("End ZRV Software?"), QStringLiteral("Save ZRV active parameter settings?"),
                            QStringLiteral("Would you like to change or view the project information before saving "
                                           "this file?")}));
@@ -498,6 +503,7 @@ TEST_F(LinkWindows, ClosingTheDataTransferWindowAbortsTheRead)
     project->flags.ShowScanResults = false;
     const int fla = flaRow();
     project->parameters.SetValue(fla, project->state.ControlModeColumn, fx(120), true);
+    project->state.ProjectModified = false; // as saved: the read asks nothing first
 
     QString caption;
     script.whileTransferShown = [&](TStatusWinWindow* w) {
@@ -711,6 +717,7 @@ TEST_F(LinkWindows, ErrorsOfTheStarterAreAnsweredInTheErrorWindow)
     ASSERT_TRUE(project->state.Online);
     const int fla = flaRow();
     project->parameters.SetValue(fla, project->state.ControlModeColumn, fx(120), true);
+    project->state.ProjectModified = false; // as saved: the read asks nothing first
 
     // "&Abort" ends the read without a further message; the project stays as it was.
     QString heading;

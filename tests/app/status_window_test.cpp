@@ -1,6 +1,7 @@
 // The "Status" page of the status window against the real zrv-sim: "Diagnostics On" shows the
 // simulated motor, the RTD temperatures follow the starter's temperature units, the demonstration
 // runs without a starter, and the offline and network messages.
+#include "event_history.h"
 #include "event_log_window.h"
 #include "led_lamp.h"
 #include "report_test_support.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -130,6 +132,70 @@ TEST_F(StatusWindow, DiagnosticsOnShowsTheMotorCurrentsAndRtds)
     EXPECT_TRUE(w->startButton()->isEnabled());
     EXPECT_FALSE(w->stopButton()->isEnabled());
     EXPECT_TRUE(rig.prompter.messages.empty()) << qPrintable(rig.prompter.texts().join(u'|'));
+}
+
+// The history is read at Diagnostics On without a Refresh, and its records decode with the
+// firmware of the starter they came from (6.86 here), not with the project's (7.46).
+TEST_F(StatusWindow, DiagnosticsOnReadsTheHistoryInTheStartersFirmware)
+{
+    rig.selectFirmwareRow(13);
+    open({QStringLiteral("--firmware"), QStringLiteral("247=686"), QStringLiteral("--history"), QStringLiteral("full")});
+    makeWindow();
+    QStringList lines;
+    std::vector<EventRecord> records;
+    QString firmware;
+    // Polled until the history is complete (or a generous deadline), then stopped.
+    QTimer probe;
+    QElapsedTimer since;
+    since.start();
+    QObject::connect(&probe, &QTimer::timeout, w.get(), [&] {
+        const bool done = !w->historyLines().isEmpty() && w->historyLines().last() == evtmsg::AllEventsRead
+            && w->statusRead();
+        if (!done && since.elapsed() < 60000)
+            return;
+        probe.stop();
+        lines = w->historyLines();
+        records = w->records();
+        firmware = w->historyFirmware()->text();
+        w->STOPBClick();
+    });
+    probe.start(50);
+    w->StartStatClick();
+    ASSERT_GE(records.size(), 2u) << qPrintable(lines.join(u'\n'));
+    const int row686 = rig.project.firmware.findFlashNumber(86);
+    ASSERT_GE(row686, 0);
+    EXPECT_EQ(lines, EventHistoryLines(records, row686, true));
+    EXPECT_NE(lines, EventHistoryLines(records, 13, true)); // the codes mean other trips in 7.46
+    EXPECT_EQ(firmware, QStringLiteral("Event texts of firmware 6.86 (node 247)"));
+    EXPECT_EQ(rig.project.state.FirmwareIndex, 13); // the project keeps its own selection
+    EXPECT_TRUE(rig.prompter.messages.empty()) << qPrintable(rig.prompter.texts().join(u'|'));
+}
+
+// Values left from a poll that failed stay on screen greyed, so they are not taken for live ones.
+TEST_F(StatusWindow, ValuesLeftFromAFailedPollAreGreyed)
+{
+    open({QStringLiteral("--motor"), QStringLiteral("running")});
+    makeWindow();
+    bool readBefore = false, staleBefore = true;
+    QTimer probe;
+    QElapsedTimer since;
+    since.start();
+    QObject::connect(&probe, &QTimer::timeout, w.get(), [&] {
+        if (!w->statusRead() && since.elapsed() < 60000)
+            return;
+        probe.stop();
+        readBefore = w->statusRead();
+        staleBefore = w->valuesStale();
+        sim.kill();
+    });
+    probe.start(50);
+    w->StartStatClick(); // returns when the poll has failed and said so
+    EXPECT_TRUE(readBefore);
+    EXPECT_FALSE(staleBefore);
+    EXPECT_FALSE(w->polling());
+    EXPECT_TRUE(w->valuesStale());
+    EXPECT_TRUE(w->motorLabel(2)->property("stale").toBool());
+    EXPECT_FALSE(rig.prompter.messages.empty());
 }
 
 TEST_F(StatusWindow, TheTwoPageReportIsExportedAndMailed)

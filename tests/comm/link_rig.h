@@ -62,7 +62,14 @@ public:
     }
     void showComparison() override { ++comparisons; }
     void openOverview() override { ++overviews; }
+    bool saveProjectAs() override
+    {
+        ++saves;
+        return saveSucceeds;
+    }
     int setupWindows = 0;
+    int saves = 0;
+    bool saveSucceeds = true;
     int selectionWindows = 0;
     int comparisons = 0;
     int overviews = 0;

@@ -213,6 +213,44 @@ TEST_F(SetupWindow, HeartbeatShowsTheRelayLampsAndTakesTheProgramOfflineWhenTheS
     EXPECT_TRUE(rig.prompter.messages.empty());
 }
 
+// A port that opens but has no starter behind it (a gateway with nothing on its line): a failed
+// identification or heartbeat takes the program offline again, and the lamp never blinks for a
+// read that got no answer. Once a starter has answered, a missed answer keeps the link.
+TEST_F(SetupWindow, ALinkThatNeverAnsweredIsOffline)
+{
+    Sim silent;
+    ASSERT_TRUE(silent.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--fault"),
+                              QStringLiteral("noanswer")}))
+        << qPrintable(silent.error());
+    LinkHeartbeat heartbeat(rig.link);
+    int wentOffline = 0;
+    heartbeat.setWentOffline([&] { ++wentOffline; });
+
+    ASSERT_TRUE(rig.openTcp(silent.port(QStringLiteral("tcp"))));
+    EXPECT_FALSE(rig.link.Answered());
+    EXPECT_EQ(heartbeat.Tick(), LinkHeartbeat::TickResult::WentOffline);
+    EXPECT_FALSE(heartbeat.lamps().heartbeatOn);
+    EXPECT_FALSE(rig.link.Online());
+    EXPECT_EQ(rig.link.onlineButton().caption, QStringLiteral("&OFFLINE"));
+    EXPECT_EQ(wentOffline, 1);
+
+    // The identification of a read command: "Unable to communicate", then offline.
+    ASSERT_TRUE(rig.openTcp(silent.port(QStringLiteral("tcp"))));
+    EXPECT_FALSE(rig.commands.DriveSettings1Click());
+    EXPECT_EQ(rig.prompter.texts().last(), QStringLiteral("Unable to communicate with the ZRV."));
+    EXPECT_FALSE(rig.link.Online());
+
+    // A starter that answered once and then misses one answer keeps the link (a busy line).
+    ASSERT_TRUE(rig.openTcp(sim.port(QStringLiteral("tcp"))));
+    EXPECT_EQ(heartbeat.Tick(), LinkHeartbeat::TickResult::Read);
+    EXPECT_TRUE(rig.link.Answered());
+    EXPECT_TRUE(heartbeat.lamps().heartbeatOn);
+    std::uint16_t v = 0;
+    EXPECT_FALSE(rig.link.link().ReadHoldingRegister(247, 9001, v, TVexModbus_Options().with(vmoAutoIgnoreError)));
+    EXPECT_FALSE(rig.link.DropIfNeverAnswered());
+    EXPECT_TRUE(rig.link.Online());
+}
+
 TEST_F(SetupWindow, HeartbeatNeverPollsAMultiDropLink)
 {
     LinkHeartbeat heartbeat(rig.link);

@@ -497,4 +497,53 @@ TEST_F(Commands, ReadFromDriveTakesTheStartersFirmwareAndValues)
               QStringLiteral("You are currently offline, please go online to read all parameters from the ZRV."));
 }
 
+// A read replaces the project's values: unsaved edits are offered for saving first, as New and
+// Open do, and Abort (or a cancelled Save As) keeps them.
+TEST_F(Commands, ReadAsksBeforeReplacingUnsavedEdits)
+{
+    const QString question = QStringLiteral("Save ZRV active parameter settings?");
+    struct Case {
+        const char* name;
+        MsgButton answer;
+        bool saveSucceeds;
+        bool read;
+        int saves;
+    } cases[] = {
+        {"abort keeps the edits", mbAbort, true, false, 0},
+        {"save as cancelled keeps them", mbYes, false, false, 1},
+        {"saved, then read", mbYes, true, true, 1},
+        {"not saved, read", mbNo, true, true, 0},
+    };
+    for (const auto& c : cases) {
+        for (int command = 0; command < 2; ++command) {
+            LinkRig rig;
+            rig.selectFirmwareRow(13);
+            ASSERT_TRUE(rig.openTcp(port(), 2));
+            ParameterTable& t = rig.project.parameters;
+            const int row = numericRowWithRoom(rig);
+            ASSERT_GT(row, 0);
+            const fixed_t edited = t.row(row)->maximum();
+            t.row(row)->Value_Index[0] = edited;
+            rig.project.state.ProjectModified = true;
+            rig.hooks.saveSucceeds = c.saveSucceeds;
+            rig.prompter.answer(c.answer);
+            const bool read = command == 0 ? rig.commands.Readsettingsfromdrive1Click() : rig.commands.DriveSettings1Click();
+            EXPECT_EQ(read, c.read) << c.name << command;
+            EXPECT_EQ(rig.prompter.texts().value(0), question) << c.name << command;
+            EXPECT_EQ(rig.hooks.saves, c.saves) << c.name << command;
+            if (!c.read) {
+                EXPECT_EQ(t.row(row)->Value_Index[0], edited) << c.name << command;
+                EXPECT_TRUE(rig.project.state.ProjectModified) << c.name << command;
+            }
+        }
+    }
+
+    // Nothing to lose: no question.
+    LinkRig rig;
+    rig.selectFirmwareRow(13);
+    ASSERT_TRUE(rig.openTcp(port(), 2));
+    ASSERT_TRUE(rig.commands.DriveSettings1Click());
+    EXPECT_FALSE(rig.prompter.texts().contains(question));
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The parameter overview without a display: pages and tree, grid rows, filters, colours, the
 // partial refresh, and the screen logic with its messages.
 #include "overview_model.h"
+#include "parameter_report.h"
 
 #include "project.h"
 #include "scripted_prompter.h"
@@ -626,6 +627,97 @@ TEST_F(OverviewLogic, ComparisonFilterTicksAndTakeSelected)
     EXPECT_FALSE(overview.model()->setTicked(plain, true));
     overview.setDifferencesOnly(true); // only beside the starter's values
     EXPECT_FALSE(overview.differencesOnly());
+}
+
+} // namespace
+
+namespace {
+
+// Parameter rows of a report's lines (headings left out), by their title column.
+QStringList reportTitles(const PrmReportLines& lines)
+{
+    QStringList out;
+    for (int n = 0; n < lines.count(); ++n)
+        if (!lines.heading[static_cast<std::size_t>(n)])
+            out << lines.title[n];
+    return out;
+}
+
+QStringList shownTitles(const ParameterOverview& overview, const ParameterTable& t)
+{
+    QStringList out;
+    for (int r = 0; r < overview.proxy()->rowCount(); ++r)
+        out << t.row(overview.proxy()->parameterRowAt(r))->Title;
+    return out;
+}
+
+// The comparison counts the differences of the whole project, not those of the page on screen;
+// its report stays the comparison after a page click, follows "Differences only" and names the
+// differences the access level hides; the modified view and its report list the same rows.
+TEST_F(OverviewLogic, ComparisonBarAndReportSpeakOfTheWholeProject)
+{
+    t.CopyColumnAll(project.state.ControlModeColumn, ReadColumn);
+    // One ordinary difference off page 1, one on an advanced parameter (hidden outside factory mode).
+    int plain = -1, advanced = -1;
+    for (int n = 1; n <= t.count(); ++n) {
+        const PRM_REC* r = t.row(n);
+        if (!IsOverviewRow(t, n) || r->MONITOR_ONLY || r->EDIT_TYPE != 0 || t.registerSpan(n) != 1
+            || r->maximum() == t.GetValue(n, 0) || r->Menu == QLatin1Char('A'))
+            continue;
+        if (plain < 0 && r->ADVANCED < 1 && t.EnabledInMode(n, project.state.ControlModeColumn))
+            plain = n;
+        if (advanced < 0 && r->ADVANCED >= 1)
+            advanced = n;
+    }
+    ASSERT_GT(plain, 0);
+    ASSERT_GT(advanced, 0);
+    t.SetValue(plain, ReadColumn, t.row(plain)->maximum(), false);
+    t.SetValue(advanced, ReadColumn, t.row(advanced)->maximum(), false);
+    overview.showStarterValues(ovkComparison);
+    overview.ParameterGroupTreeClick(1); // page 1 holds neither
+
+    EXPECT_EQ(overview.differenceCount(), 0);
+    const auto count = overview.comparisonCount();
+    EXPECT_EQ(count.total, 2);
+    EXPECT_EQ(count.hidden, 1);
+
+    // The report after the page click is still the comparison, of every page.
+    const PrmReportLines all = Initialize_Print_Overview(t, overview.reportFilter(), overview.starterColumnsShown());
+    const report::Report r = PrmReport(project, overview.reportFilter(), overview.starterColumnsShown());
+    EXPECT_EQ(r.title, QStringLiteral("Parameters Comparison"));
+    EXPECT_GT(reportTitles(all).size(), 100);
+    // The hidden one is named under its own heading at the end.
+    ASSERT_GE(all.count(), 2);
+    EXPECT_TRUE(all.heading[static_cast<std::size_t>(all.count() - 2)]);
+    EXPECT_TRUE(all.prm[all.count() - 2].contains(kPrmHiddenDifferencesHeading));
+    EXPECT_TRUE(all.title.last().contains(t.row(advanced)->Title));
+
+    // "Differences only": the report lists the one shown difference, then the hidden one.
+    overview.ParameterGroupTreeClick(0);
+    overview.setDifferencesOnly(true);
+    const PrmReportLines diff = Initialize_Print_Overview(t, overview.reportFilter(), overview.starterColumnsShown());
+    const QStringList titles = reportTitles(diff);
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_TRUE(titles[0].contains(t.row(plain)->Title));
+    EXPECT_TRUE(titles[1].contains(t.row(advanced)->Title));
+
+    // In factory mode nothing is hidden.
+    project.flags.FactoryMode = true;
+    EXPECT_EQ(overview.comparisonCount().hidden, 0);
+    project.flags.FactoryMode = false;
+
+    // The program's own report of the spec rule names hidden differences too (zrv-cli's comparison report).
+    const PrmReportLines cli = Initialize_Print_Overview(t, ovkComparison);
+    EXPECT_TRUE(cli.title.last().contains(t.row(advanced)->Title));
+
+    // Modified view: the report lists exactly the rows on screen, advanced ones included.
+    overview.MemorySettings1Click();
+    t.SetValue(plain, 0, t.row(plain)->maximum(), true);
+    t.SetValue(advanced, 0, t.row(advanced)->maximum(), true);
+    overview.ModifiedParametersClick();
+    const PrmReportLines modified = Initialize_Print_Overview(t, overview.reportFilter(), overview.starterColumnsShown());
+    EXPECT_EQ(reportTitles(modified), shownTitles(overview, t));
+    EXPECT_TRUE(reportTitles(modified).contains(t.row(advanced)->Title));
 }
 
 } // namespace
