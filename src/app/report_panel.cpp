@@ -9,6 +9,7 @@
 #include "ui_helpers.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -49,7 +50,18 @@ ReportPanel::ReportPanel(Project& project, Prompter& prompter, ParameterOverview
     close->setObjectName(QStringLiteral("ReportClose"));
     close->setToolTip(QStringLiteral("Hide the report panel"));
     close->setFlat(true);
-    m_tabs->setCornerWidget(close, Qt::TopRightCorner);
+    // Off at every start: the passwords go into a report only when asked for, each time.
+    m_includePasswords = new QCheckBox(QStringLiteral("Include passwords"), this);
+    m_includePasswords->setObjectName(QStringLiteral("IncludePasswords"));
+    m_includePasswords->setToolTip(
+        QStringLiteral("Print the starter's level 2 and 3 passwords and access code instead of ****"));
+    auto* corner = new QWidget(this);
+    auto* ch = new QHBoxLayout(corner);
+    ch->setContentsMargins(0, 0, 0, 0);
+    ch->addWidget(m_includePasswords);
+    ch->addSpacing(8);
+    ch->addWidget(close);
+    m_tabs->setCornerWidget(corner, Qt::TopRightCorner);
     connect(close, &QPushButton::clicked, this, &QWidget::hide);
 
     // "Overview": preview and print.
@@ -130,14 +142,12 @@ QPushButton* ReportPanel::exportButton(report::ReportFormat format) const
     return nullptr;
 }
 
-namespace {
-report::Report overviewReport(const Project& project, const ParameterOverview& overview)
+report::Report ReportPanel::overviewReport(const Project& project, const ParameterOverview& overview) const
 {
     // The report is what the grid shows: beside the starter's values while they are shown,
     // whatever page was clicked since, and with "Differences only" when it is ticked.
-    return PrmReport(project, overview.reportFilter(), overview.starterColumnsShown());
+    return PrmReport(project, overview.reportFilter(), overview.starterColumnsShown(), m_includePasswords->isChecked());
 }
-} // namespace
 
 void ReportPanel::Preview_reportClick()
 {

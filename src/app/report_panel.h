@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -51,8 +52,12 @@ public:
     QPlainTextEdit* messageField() const { return m_body; }
     QLabel* mailStatus() const { return m_status; }
 
+    // "Include passwords": off by default and never remembered.
+    QCheckBox* includePasswordsBox() const { return m_includePasswords; }
+
 private:
     void fitHeight();
+    report::Report overviewReport(const Project& project, const ParameterOverview& overview) const;
 
     Project& m_project;
     Prompter& m_prompter;
@@ -60,6 +65,7 @@ private:
     std::unique_ptr<MailSender> m_mail;
     QString m_exportFolder;
     QTabWidget* m_tabs = nullptr;
+    QCheckBox* m_includePasswords = nullptr;
     std::vector<std::pair<report::ReportFormat, QPushButton*>> m_exportButtons;
     QLineEdit* m_to = nullptr;
     QLineEdit* m_subject = nullptr;

@@ -34,10 +34,10 @@ std::optional<report::ReportFormat> outputFormat(CliContext& c, const QString& o
 
 // The file's project compared with the starter first, then the comparison report. The link
 // options are compare's, so a plant is reported exactly as "zrv-cli compare" sees it.
-int runComparisonReport(CliContext& c, const QString& link)
+int runComparisonReport(CliContext& c, const QString& link, bool passwords)
 {
     const char* usage = "usage: zrv-cli report --in FILE --compare-link URL --out NAME.EXT [--node N] [--delay MS] "
-                        "[--timeout MS] [--attempts N] [--retry-pause MS] [--ignore-errors] [--yes]\n";
+                        "[--timeout MS] [--attempts N] [--retry-pause MS] [--ignore-errors] [--include-passwords] [--yes]\n";
     QString in, out, view;
     takeOption(c.args, QStringLiteral("--in"), &in);
     takeOption(c.args, QStringLiteral("--out"), &out);
@@ -79,7 +79,7 @@ int runComparisonReport(CliContext& c, const QString& link)
     // Done with the starter: the report is written offline.
     s.link().Close_Communications();
 
-    const report::Report r = PrmReport(s.project(), ovkComparison);
+    const report::Report r = PrmReport(s.project(), ovkComparison, QString(), QDateTime::currentDateTime(), passwords);
     report::ReportOutput output(s.prompter());
     s.prompter().setSaveFileName(QDir::current().absoluteFilePath(out));
     const QStringList written = output.exportWithDialog(r, *format, kPrmReportName);
@@ -94,11 +94,13 @@ int runReport(CliContext& c)
 {
     QString compareLink;
     if (takeOption(c.args, QStringLiteral("--compare-link"), &compareLink))
-        return runComparisonReport(c, compareLink);
-    const char* usage = "usage: zrv-cli report --in FILE [--view page|modified|search TEXT] --out NAME.EXT [--custom] [--yes]\n"
+        return runComparisonReport(c, compareLink, takeFlag(c.args, QStringLiteral("--include-passwords")));
+    const char* usage = "usage: zrv-cli report --in FILE [--view page|modified|search TEXT] --out NAME.EXT [--custom]\n"
+                        "                      [--include-passwords] [--yes]\n"
                         "       zrv-cli report --in FILE --compare-link URL [--node N ...] --out NAME.EXT [--yes]\n";
     const bool yes = takeFlag(c.args, QStringLiteral("--yes"));
     const bool custom = takeFlag(c.args, QStringLiteral("--custom"));
+    const bool passwords = takeFlag(c.args, QStringLiteral("--include-passwords"));
     QString in, out, view = QStringLiteral("page"), search;
     takeOption(c.args, QStringLiteral("--in"), &in);
     takeOption(c.args, QStringLiteral("--out"), &out);
@@ -132,7 +134,7 @@ int runReport(CliContext& c)
         return 1;
     const Project& project = *opened;
 
-    const report::Report r = PrmReport(project, kind, search);
+    const report::Report r = PrmReport(project, kind, search, QDateTime::currentDateTime(), passwords);
     // The export button's own flow: an existing file is replaced only with --yes.
     report::ReportOutput output(prompter);
     prompter.setSaveFileName(QDir::current().absoluteFilePath(out));

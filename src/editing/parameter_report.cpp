@@ -52,15 +52,35 @@ QString PrmReportLines::PrmReportGetValue(const QString& column, int line) const
 
 namespace {
 
+// The starter's passwords and access code are printed only when the user asks for them: a
+// report goes to customers and colleagues.
+bool isSecret(const PRM_REC& r)
+{
+    return r.PRMADDR == kLevel2PasswordRegister || r.PRMADDR == kLevel3PasswordRegister
+        || r.PRMADDR == kAccessCodeRegister;
+}
+
+void mask(parameter_info& info)
+{
+    info.Prm_Value = kPrmMaskedValue;
+    info.Prm_Unit_wSp.clear();
+    info.Prm_Info.clear();
+}
+
 // One parameter's line under its page heading, as the view kind lays it out.
-void addParameterLine(PrmReportLines& lines, const ParameterTable& table, int n, int viewKind, int& previousPage)
+void addParameterLine(PrmReportLines& lines, const ParameterTable& table, int n, int viewKind, int& previousPage,
+                      bool includePasswords)
 {
     const PRM_REC* r = table.row(n);
-    const parameter_info work = ParameterInfo(table, n, pvsWorking);
+    parameter_info work = ParameterInfo(table, n, pvsWorking);
     const bool comparison = viewKind == ovkComparison;
     // The comparison sets the project against the starter; the other views against the defaults.
-    const parameter_info other = ParameterInfo(table, n, comparison ? pvsRead : pvsDefault);
+    parameter_info other = ParameterInfo(table, n, comparison ? pvsRead : pvsDefault);
     const bool modified = other.Prm_Value != work.Prm_Value;
+    if (!includePasswords && isSecret(*r)) {
+        mask(work);
+        mask(other);
+    }
     if (r->intTreeMainIndex != previousPage) {
         const QString heading = kHeadingFormat.arg(PageTitle(PageKey(*r)));
         addLine(lines, true, viewKind == ovkModified ? heading : u' ' + heading);
@@ -88,14 +108,19 @@ void addParameterLine(PrmReportLines& lines, const ParameterTable& table, int n,
 // A comparison never drops a difference without a word: the parameters the starter holds
 // differently that the access level or control mode keeps out of the list follow under a
 // heading of their own.
-void addHiddenDifferences(PrmReportLines& lines, const ParameterTable& table, const std::vector<int>& hidden)
+void addHiddenDifferences(PrmReportLines& lines, const ParameterTable& table, const std::vector<int>& hidden,
+                          bool includePasswords)
 {
     if (hidden.empty())
         return;
     addLine(lines, true, u' ' + kHeadingFormat.arg(kPrmHiddenDifferencesHeading));
     for (int n : hidden) {
-        const parameter_info work = ParameterInfo(table, n, pvsWorking);
-        const parameter_info read = ParameterInfo(table, n, pvsRead);
+        parameter_info work = ParameterInfo(table, n, pvsWorking);
+        parameter_info read = ParameterInfo(table, n, pvsRead);
+        if (!includePasswords && isSecret(*table.row(n))) {
+            mask(work);
+            mask(read);
+        }
         addLine(lines, false, kModifiedFormat.arg(QStringLiteral("*")),
                 kModifiedFormat.arg(work.Prm_Number + u' ' + work.Prm_Title), work.Prm_Value + work.Prm_Unit_wSp,
                 read.Prm_Value + read.Prm_Unit_wSp, work.Prm_Info, read.Prm_Info, true);
@@ -109,7 +134,8 @@ bool starterHoldsDifferently(const ParameterTable& table, int n)
 
 } // namespace
 
-PrmReportLines Initialize_Print_Overview(const ParameterTable& table, int viewKind, const QString& searchText)
+PrmReportLines Initialize_Print_Overview(const ParameterTable& table, int viewKind, const QString& searchText,
+                                         bool includePasswords)
 {
     PrmReportLines lines;
     const int mode = table.state().ControlModeColumn;
@@ -135,13 +161,14 @@ PrmReportLines Initialize_Print_Overview(const ParameterTable& table, int viewKi
         if (viewKind == ovkModified
             && ParameterInfo(table, n, pvsDefault).Prm_Value == ParameterInfo(table, n, pvsWorking).Prm_Value)
             continue;
-        addParameterLine(lines, table, n, viewKind, previousPage);
+        addParameterLine(lines, table, n, viewKind, previousPage, includePasswords);
     }
-    addHiddenDifferences(lines, table, hidden);
+    addHiddenDifferences(lines, table, hidden, includePasswords);
     return lines;
 }
 
-PrmReportLines Initialize_Print_Overview(const ParameterTable& table, const OverviewFilter& screen, bool comparison)
+PrmReportLines Initialize_Print_Overview(const ParameterTable& table, const OverviewFilter& screen, bool comparison,
+                                         bool includePasswords)
 {
     PrmReportLines lines;
     OverviewFilter filter = screen;
@@ -156,12 +183,12 @@ PrmReportLines Initialize_Print_Overview(const ParameterTable& table, const Over
             continue;
         FillOverviewRow(table, n, row);
         if (filter.accepts(row))
-            addParameterLine(lines, table, n, layout, previousPage);
+            addParameterLine(lines, table, n, layout, previousPage, includePasswords);
         else if (comparison && row.differsFromStarter()
                  && !AccessCodeAllowed(row, filter.controlModeColumn, filter.factoryMode))
             hidden.push_back(n);
     }
-    addHiddenDifferences(lines, table, hidden);
+    addHiddenDifferences(lines, table, hidden, includePasswords);
     return lines;
 }
 
@@ -180,15 +207,18 @@ namespace {
 report::Report prmReportOf(const Project& project, int viewKind, const PrmReportLines& lines, const QDateTime& printedAt);
 }
 
-report::Report PrmReport(const Project& project, int viewKind, const QString& searchText, const QDateTime& printedAt)
+report::Report PrmReport(const Project& project, int viewKind, const QString& searchText, const QDateTime& printedAt,
+                         bool includePasswords)
 {
-    return prmReportOf(project, viewKind, Initialize_Print_Overview(project.parameters, viewKind, searchText), printedAt);
+    return prmReportOf(project, viewKind,
+                       Initialize_Print_Overview(project.parameters, viewKind, searchText, includePasswords), printedAt);
 }
 
-report::Report PrmReport(const Project& project, const OverviewFilter& screen, bool comparison, const QDateTime& printedAt)
+report::Report PrmReport(const Project& project, const OverviewFilter& screen, bool comparison, bool includePasswords,
+                         const QDateTime& printedAt)
 {
     return prmReportOf(project, comparison ? int(ovkComparison) : screen.viewKind,
-                       Initialize_Print_Overview(project.parameters, screen, comparison), printedAt);
+                       Initialize_Print_Overview(project.parameters, screen, comparison, includePasswords), printedAt);
 }
 
 namespace {

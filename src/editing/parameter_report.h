@@ -40,11 +40,15 @@ struct PrmReportLines {
 // project's and marks the parameters that differ; the other kinds set the defaults beside them.
 // In a comparison, the parameters the starter holds differently that the access level or
 // control mode keeps out of the list follow at the end under kPrmHiddenDifferencesHeading.
-PrmReportLines Initialize_Print_Overview(const ParameterTable& table, int viewKind, const QString& searchText = {});
+// The starter's level 2 and 3 passwords and its access code print as kPrmMaskedValue unless
+// includePasswords is given.
+PrmReportLines Initialize_Print_Overview(const ParameterTable& table, int viewKind, const QString& searchText = {},
+                                         bool includePasswords = false);
 // The report of what the overview's grid shows: the rows its filter accepts on every page (the
 // same rules, so the modified view and its report list the same parameters), beside the
 // starter's values while its columns are shown (comparison), "Differences only" included.
-PrmReportLines Initialize_Print_Overview(const ParameterTable& table, const OverviewFilter& screen, bool comparison);
+PrmReportLines Initialize_Print_Overview(const ParameterTable& table, const OverviewFilter& screen, bool comparison,
+                                         bool includePasswords = false);
 
 // The report's caption for a view kind.
 QString PrmReportTitle(int viewKind);
@@ -53,13 +57,19 @@ QString PrmReportTitle(int viewKind);
 // compare block, the project's name, user and information lines, the columns the kind shows and
 // the lines.
 report::Report PrmReport(const Project& project, int viewKind, const QString& searchText = {},
-                         const QDateTime& printedAt = QDateTime::currentDateTime());
+                         const QDateTime& printedAt = QDateTime::currentDateTime(), bool includePasswords = false);
 // The report of the overview's grid as it is now (see Initialize_Print_Overview above).
 report::Report PrmReport(const Project& project, const OverviewFilter& screen, bool comparison,
-                         const QDateTime& printedAt = QDateTime::currentDateTime());
+                         bool includePasswords = false, const QDateTime& printedAt = QDateTime::currentDateTime());
 
 // The name the exports propose and the e-mail attachment takes ("ZRV PROJECT" + " Parameters").
 inline const QString kPrmReportName = QStringLiteral("ZRV PROJECT Parameters");
+
+// The passwords' registers and what a report prints in their place.
+inline constexpr std::uint16_t kLevel2PasswordRegister = 1801;
+inline constexpr std::uint16_t kLevel3PasswordRegister = 1802;
+inline constexpr std::uint16_t kAccessCodeRegister = 1811;
+inline const QString kPrmMaskedValue = QStringLiteral("****");
 
 // The heading of the differences a comparison cannot list among the parameters shown.
 inline const QString kPrmHiddenDifferencesHeading = QStringLiteral("Differences hidden at this access level");

@@ -269,6 +269,29 @@ TEST_F(ParameterReportTest, ComparisonShowsTheStartersSideAndMarksDifferences)
     EXPECT_TRUE(std::all_of(pages.info2.begin(), pages.info2.end(), [](const QString& s) { return s.isEmpty(); }));
 }
 
+// The starter's passwords and access code reach a report only when asked for, in every kind
+// (the comparison's starter side too).
+TEST_F(ParameterReportTest, PasswordsPrintAsStarsUnlessIncluded)
+{
+    const QStringList titles = {QStringLiteral("Set Level 2 Password"), QStringLiteral("Set Level 3 Password"),
+                                QStringLiteral("Set Access Code")};
+    t.CopyColumnAll(project.state.ControlModeColumn, ReadColumn); // the starter holds the project
+    for (int kind : {int(ovkPages), int(ovkComparison)}) {
+        const PrmReportLines masked = Initialize_Print_Overview(t, kind);
+        const PrmReportLines shown = Initialize_Print_Overview(t, kind, QString(), true);
+        for (const QString& title : titles) {
+            const int m = lineOfTitle(masked, title);
+            const int s = lineOfTitle(shown, title);
+            ASSERT_GE(m, 0) << qPrintable(title);
+            ASSERT_GE(s, 0) << qPrintable(title);
+            EXPECT_EQ(masked.value[m], QStringLiteral("****")) << qPrintable(title);
+            EXPECT_EQ(masked.value2[m], QStringLiteral("****")) << qPrintable(title);
+            EXPECT_NE(shown.value[s], QStringLiteral("****")) << qPrintable(title);
+            EXPECT_FALSE(shown.value[s].isEmpty()) << qPrintable(title);
+        }
+    }
+}
+
 TEST_F(ParameterReportTest, FileWritersWorkWithoutAWindowSystem)
 {
     // This test program has only a QCoreApplication, like zrv-cli's other commands.
