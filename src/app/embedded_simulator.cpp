@@ -39,7 +39,10 @@ bool EmbeddedSimulator::start(const QString& program, int timeoutMs)
     }
     m_process = new QProcess(this);
     m_process->setProgram(program);
-    m_process->setArguments({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")});
+    // The starter the program goes online to sits at the default address 247; three more at
+    // 1 to 3 make a network that the default scan range (nodes 1 to 16) finds at once.
+    m_process->setArguments({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--nodes"),
+                             kEmbeddedSimulatorNodes});
     // Its messages go where ours go; its stdout is read for the port and then passed on.
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The simulator must not outlive the program, even when the program is killed.

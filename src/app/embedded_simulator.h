@@ -6,6 +6,10 @@
 
 namespace zrv {
 
+// The nodes of the built-in simulated network: the single starter at 247 and a small network
+// within the default scan range.
+inline const QString kEmbeddedSimulatorNodes = QStringLiteral("1,2,3,247");
+
 class EmbeddedSimulator : public QObject {
     Q_OBJECT
 public:

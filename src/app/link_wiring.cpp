@@ -1,5 +1,8 @@
 #include "link_wiring.h"
 
+#include "ui_helpers.h"
+#include "value_presentation.h"
+
 #include "busy_counter.h"
 #include "comm_error_window.h"
 #include "comm_setup_window.h"
@@ -15,6 +18,7 @@
 #include "value_presentation.h"
 #include "widget_prompter.h"
 
+#include <QElapsedTimer>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -156,16 +160,60 @@ void LinkWiring::connectCommands()
     w.setCommand(Cmd::Online, [this] { m_linkCommands.OLNClick(); });
     w.setCommand(Cmd::CommunicationSetup, [this] { m_linkCommands.SerialSetup1Click(); });
     w.setCommand(Cmd::ModelVersion, [this] { ModelVersionClick(); });
-    w.setCommand(Cmd::Read, [this] { m_commands.Readsettingsfromdrive1Click(); });
-    w.setCommand(Cmd::Write, [this] { m_commands.Writesettingstodrive1Click(); });
-    w.setCommand(Cmd::Compare, [this] { m_commands.Programsettingstodrive1Click(); });
-    w.setCommand(Cmd::CompareFile, [this] { m_commands.CompareFiletodrive1Click(); });
+    w.setCommand(Cmd::Read, [this] { reported(Transfer::Read, [this] { return m_commands.Readsettingsfromdrive1Click(); }); });
+    w.setCommand(Cmd::Write, [this] { reported(Transfer::Write, [this] { return m_commands.Writesettingstodrive1Click(); }); });
+    w.setCommand(Cmd::Compare,
+                 [this] { reported(Transfer::Compare, [this] { return m_commands.Programsettingstodrive1Click(); }); });
+    w.setCommand(Cmd::CompareFile,
+                 [this] { reported(Transfer::Compare, [this] { return m_commands.CompareFiletodrive1Click(); }); });
     // The second read: on no ribbon bar, by its shortcut.
-    w.setCommand(Cmd::DeviceParameterView, [this] { m_commands.DriveSettings1Click(); });
+    w.setCommand(Cmd::DeviceParameterView,
+                 [this] { reported(Transfer::Read, [this] { return m_commands.DriveSettings1Click(); }); });
     if (QAction* a = w.action(Cmd::DeviceParameterView); a && a->shortcut().isEmpty())
         a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+V")));
     w.setCommand(Cmd::NetworkGo, [this] { GoNetworkClick(); });
     w.setCommand(Cmd::ScanNetwork, [this] { ScanNetworkClick(); });
+}
+
+void LinkWiring::reported(Transfer kind, const std::function<bool()>& command)
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (!command())
+        return;
+    // The status line says what was done, where and how long it took.
+    const QString seconds = QString::number(clock.elapsed() / 1000.0, 'f', 1);
+    const QString node = QString::number(m_link.NodeAddress());
+    const FLASH_REC* fw = m_window.project().firmware.row(m_window.project().state.FirmwareIndex);
+    const QString firmware = fw ? fw->FlashVersionDisplay : QString();
+    const ParameterTable& t = m_window.project().parameters;
+    auto parameters = [](std::size_t n) {
+        return n == 1 ? QStringLiteral("1 parameter") : QStringLiteral("%1 parameters").arg(n);
+    };
+    QString text;
+    switch (kind) {
+    case Transfer::Read:
+        text = QStringLiteral("Read %1 from node %2 (%3) in %4 s")
+                   .arg(parameters(m_transfer.ReadList().size()), node, firmware, seconds);
+        break;
+    case Transfer::Write:
+        text = QStringLiteral("Wrote %1 to node %2 (%3) in %4 s")
+                   .arg(parameters(m_transfer.WriteList(1, t.count(), m_window.project().state.ControlModeColumn).size()),
+                        node, firmware, seconds);
+        break;
+    case Transfer::Compare: {
+        int differ = 0;
+        for (int n : m_transfer.ReadList())
+            differ += ParameterInfo(t, n, pvsRead).Prm_Value != ParameterInfo(t, n, pvsWorking).Prm_Value;
+        text = QStringLiteral("Compared with node %1 (%2) in %3 s: %4")
+                   .arg(node, firmware, seconds,
+                        differ == 0 ? QStringLiteral("the ZRV holds every program setting")
+                                    : differ == 1 ? QStringLiteral("1 parameter differs")
+                                                  : QStringLiteral("%1 parameters differ").arg(differ));
+        break;
+    }
+    }
+    showStatusMessage(&m_window, text);
 }
 
 // ---- the embedded simulator -------------------------------------------------------------------
@@ -289,6 +337,9 @@ void LinkWiring::scanNetwork()
     zrv::ScanNetworkClick(m_link, [this] { m_scanWindow->execute(); });
     m_selectorBox->fill(m_link.NetworkSelector());
     m_window.StatusBarRefresh();
+    // Every scan ends with a word on what it found.
+    if (!m_scan.resultLine().isEmpty())
+        showStatusMessage(&m_window, m_scan.resultLine());
 }
 
 LinkCommandHooks::ConnectedAnswer LinkWiring::connectedQuestion()

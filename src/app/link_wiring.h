@@ -110,6 +110,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    enum class Transfer { Read, Write, Compare };
+    // Runs a transfer command and, when it succeeded, says in the status line what it did.
+    void reported(Transfer kind, const std::function<bool()>& command);
+
+private:
     LinkWiring(TMainForm& window, const QString& settingsFile);
     void connectCommands();
     void applyLamps();

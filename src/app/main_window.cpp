@@ -4,6 +4,7 @@
 #include "caption_template.h"
 #include "file_view.h"
 #include "help_viewer.h"
+#include "window_keys.h"
 #include "led_lamp.h"
 #include "overview_view.h"
 #include "ribbon.h"
@@ -46,8 +47,8 @@ struct CommandInfo {
 constexpr CommandInfo kCommands[] = {
     {Cmd::New, "NewClick", "&New", "Start a new project", "new", ""},
     {Cmd::Open, "OpenClick", "&Open", "Open an existing project", "open", "Ctrl+O"},
-    {Cmd::Save, "SaveClick", "&Save", "Save current project", "save", ""},
-    {Cmd::SaveAs, "SaveAsClick", "Save As...", "Save current project under a different name", "save_as", ""},
+    {Cmd::Save, "SaveClick", "&Save", "Save current project", "save", "Ctrl+S"},
+    {Cmd::SaveAs, "SaveAsClick", "Save As...", "Save current project under a different name", "save_as", "Ctrl+Shift+S"},
     {Cmd::ProjectInfo, "ProjectInfoClick", "Project &Info", "View/Edit project information", "project_info", ""},
     {Cmd::Online, "OLNClick", "&OFFLINE", "Click here to go Online!", "offline", ""},
     {Cmd::ModelVersion, "ModelVersionClick", "", "", "version", ""},
@@ -86,6 +87,8 @@ constexpr CommandInfo kCommands[] = {
     {Cmd::MotorFlaSetting, "MotorFlaClick", "F01 Motor FLA", "Click here to view or modify setting", "", ""},
     {Cmd::UpdateSoftware, "UpdateAvailableClick", "Update Available", "Click here to update software", "update", ""},
     {Cmd::NetworkTree, "NetworkTreeClick", "Network Tree", "The scanned nodes: quick scan, back up all nodes, audit", "scan", ""},
+    {Cmd::Undo, "UndoClick", "&Undo", "Undo the last parameter edit", "undo", "Ctrl+Z"},
+    {Cmd::Redo, "RedoClick", "Re&do", "Redo the parameter edit undone", "redo", "Ctrl+Shift+Z"},
 };
 static_assert(std::size(kCommands) == static_cast<std::size_t>(Cmd::Count), "every command has its row");
 
@@ -141,6 +144,7 @@ TMainForm::TMainForm(Project& project, Prompter& prompter, QWidget* parent, cons
       m_documents(prompter, ProgramDataFolder(project.state.ProgramFolder))
 {
     initAppResources();
+    WindowKeys::install();
     setObjectName(QStringLiteral("TMainForm"));
     setCaption(kProgramTitle);
     setWindowIcon(QIcon(QStringLiteral(":/icons/visual.svg")));
@@ -178,9 +182,29 @@ TMainForm::TMainForm(Project& project, Prompter& prompter, QWidget* parent, cons
     setOnlineButtonState(m_project.state.Online);
     m_project.onRebuilt = [this] {
         setCaption(kProgramTitle);
+        // Another catalogue (or every value back to its default): the old steps no longer
+        // apply. Restore defaults records its own step around this.
+        m_undo.clear();
         Q_EMIT catalogueRebuilt();
     };
+    // Values read from the starter or a file start a new history.
+    m_project.onValuesReplaced = [this] { m_undo.clear(); };
+    action(Cmd::Redo)->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))});
+    m_undo.applied = [this] {
+        StatusBarRefresh();
+        Q_EMIT parametersUndone();
+    };
+    connect(&m_undo, &ParameterUndo::changed, this, &TMainForm::updateUndoActions);
+    connect(&m_undo, &ParameterUndo::changed, this, &TMainForm::updateModifiedMark);
+    updateUndoActions();
+    // Edits reach the project from many windows; the mark catches up twice a second.
+    m_modifiedTimer = new QTimer(this);
+    m_modifiedTimer->setInterval(500);
+    connect(m_modifiedTimer, &QTimer::timeout, this, &TMainForm::updateModifiedMark);
+    m_modifiedTimer->start();
     m_networkBar->setVisible(false);
+    for (QAction* a : m_actions)
+        showShortcutInToolTip(a);
     showScreen(Screen::Welcome);
     StatusBarRefresh();
     resize(1280, 860);
@@ -189,6 +213,7 @@ TMainForm::TMainForm(Project& project, Prompter& prompter, QWidget* parent, cons
 TMainForm::~TMainForm()
 {
     m_project.onRebuilt = nullptr;
+    m_project.onValuesReplaced = nullptr;
     // Losing the recent lists is not worth a message at the end of the program.
     (void)m_recent.SaveToIniFile(m_recentFile);
 }
@@ -253,6 +278,9 @@ void TMainForm::buildRibbon()
     activeView(home);
 
     const int edit = m_ribbon->addTab(QStringLiteral("EDIT"));
+    RibbonGroup* history = m_ribbon->addGroup(edit, QStringLiteral("Edit"));
+    for (Cmd c : {Cmd::Undo, Cmd::Redo})
+        history->addAction(action(c));
     RibbonGroup* params = m_ribbon->addGroup(edit, QStringLiteral("Parameters"));
     for (Cmd c : {Cmd::Parameters, Cmd::VisualSetup, Cmd::ParameterReport, Cmd::ModifiedParameters, Cmd::StartupWizard,
                   Cmd::Read, Cmd::Write, Cmd::Compare, Cmd::CompareFile, Cmd::Restore, Cmd::Email, Cmd::Export,
@@ -404,6 +432,10 @@ void TMainForm::buildStatusStrip()
     for (std::size_t i = 0; i < lamps.size(); ++i) {
         auto* lamp = new LedLamp(lamps[i].first, lamps[i].second, bar);
         lamp->setToolTip(lamps[i].second);
+        // A lamp that goes out keeps its place, so the strip does not jump as trips come and go.
+        QSizePolicy keep = lamp->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        lamp->setSizePolicy(keep);
         bar->addPermanentWidget(lamp);
         m_lamps[i] = lamp;
     }
@@ -489,6 +521,32 @@ void TMainForm::runCommand(Cmd c)
         defaultCommand(c);
 }
 
+void TMainForm::showShortcutInToolTip(QAction* a)
+{
+    if (!a || a->shortcuts().isEmpty())
+        return;
+    const QString keys = QStringLiteral(" (") + a->shortcuts().constFirst().toString(QKeySequence::NativeText) + u')';
+    QString tip = a->toolTip();
+    if (!tip.endsWith(keys))
+        a->setToolTip(tip + keys);
+}
+
+void TMainForm::updateUndoActions()
+{
+    // The button says which edit it takes back, and its keys.
+    auto set = [](QAction* a, bool enabled, const QString& text, const QString& none) {
+        a->setEnabled(enabled);
+        const QString keys = a->shortcuts().isEmpty()
+            ? QString()
+            : QStringLiteral(" (") + a->shortcuts().constFirst().toString(QKeySequence::NativeText) + u')';
+        const QString tip = (enabled ? text : none) + keys;
+        a->setToolTip(tip);
+        a->setStatusTip(enabled ? text : none);
+    };
+    set(action(Cmd::Undo), m_undo.canUndo(), m_undo.undoText(), QStringLiteral("Nothing to undo"));
+    set(action(Cmd::Redo), m_undo.canRedo(), m_undo.redoText(), QStringLiteral("Nothing to redo"));
+}
+
 void TMainForm::notAvailable(const QString& caption)
 {
     m_prompter.information(stripMnemonic(caption) + kNotAvailableSuffix);
@@ -501,7 +559,13 @@ void TMainForm::defaultCommand(Cmd c)
         NewClick();
         return;
     case Cmd::Restore:
-        RestoreDefaultClick();
+        m_undo.record(QStringLiteral("Restore defaults"), [this] { RestoreDefaultClick(); });
+        return;
+    case Cmd::Undo:
+        m_undo.undo();
+        return;
+    case Cmd::Redo:
+        m_undo.redo();
         return;
     case Cmd::Quit:
         QuitProgram1Click();
@@ -622,11 +686,16 @@ void TMainForm::addRecentDocument(const QString& path)
     m_recent.Add(path);
     m_recent.SetCurrentFileName(path);
     m_fileView->refreshLists();
+    // Written at once: a program that is killed keeps the file just saved in the list.
+    (void)m_recent.SaveToIniFile(m_recentFile);
 }
 
 // ---------------------------------------------------------------------------------------------
 void TMainForm::StatusBarRefresh()
 {
+    if (!m_project.state.ProjectModified && !m_project.state.ProjectFileName.isEmpty())
+        markProjectSaved(); // just saved (or opened)
+    updateModifiedMark();
     m_panels[0]->setText(m_project.statusModelText());
     m_panels[0]->setToolTip(m_project.statusModelHint());
     m_panels[1]->setText(m_project.statusFirmwareText());
@@ -636,7 +705,7 @@ void TMainForm::StatusBarRefresh()
     const bool simulated = m_hooks.simulatedLink && m_hooks.simulatedLink();
     if (simulated != simulatedStarterShown()) {
         m_simulatedPanel->setVisible(simulated);
-        setCaption(m_caption);
+        applyTitle();
     }
 }
 
@@ -645,7 +714,56 @@ bool TMainForm::simulatedStarterShown() const { return m_simulatedPanel && !m_si
 void TMainForm::setCaption(const QString& caption)
 {
     m_caption = caption;
-    setWindowTitle(simulatedStarterShown() ? caption + QStringLiteral(" (simulated starter)") : caption);
+    // A caption is set after New, an open and a rebuild: the project is as its file (or its
+    // defaults) then. A backup has no file of its own and stays unsaved.
+    if (!m_project.state.ProjectFileName.isEmpty() || caption == kProgramTitle)
+        markProjectSaved();
+    applyTitle();
+}
+
+void TMainForm::applyTitle()
+{
+    const QString title = m_caption + QStringLiteral("[*]");
+    setWindowTitle(simulatedStarterShown() ? title + QStringLiteral(" (simulated starter)") : title);
+    updateModifiedMark();
+}
+
+namespace {
+// What the modified mark compares: every value of the active column and the project's texts.
+quint64 projectDigest(const Project& p)
+{
+    quint64 h = 1469598103934665603ull; // FNV-1a
+    auto mix = [&h](const void* data, std::size_t size) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ull;
+        }
+    };
+    const ParameterTable& t = p.parameters;
+    const auto col = static_cast<std::size_t>(p.state.ControlModeColumn);
+    mix(&p.state.FirmwareIndex, sizeof p.state.FirmwareIndex);
+    for (int n = 1; n <= t.count(); ++n)
+        mix(&t.row(n)->Value_Index[col], sizeof(fixed_t));
+    auto text = [&mix](const QString& s) {
+        mix(s.constData(), static_cast<std::size_t>(s.size()) * sizeof(QChar));
+        mix("\0", 1);
+    };
+    text(p.state.ProjectName);
+    text(p.state.UserName);
+    for (const auto& l : p.state.ProjectInfo)
+        text(l.LINE);
+    return h;
+}
+} // namespace
+
+void TMainForm::markProjectSaved() { m_savedDigest = projectDigest(m_project); }
+
+void TMainForm::updateModifiedMark()
+{
+    const bool modified = projectDigest(m_project) != m_savedDigest;
+    if (modified != isWindowModified())
+        setWindowModified(modified);
 }
 
 QLabel* TMainForm::statusPanel(int leftToRight) const
@@ -777,10 +895,13 @@ void TMainForm::openStartupFile()
             addRecentDocument(path);
         return;
     }
-    if (m_hooks.openParameterFile)
-        m_hooks.openParameterFile(path);
-    else
+    if (m_hooks.openParameterFile) {
+        // A file named on the command line is a document the user opened.
+        if (m_hooks.openParameterFile(path) && QFileInfo(path).isFile())
+            addRecentDocument(QFileInfo(path).absoluteFilePath());
+    } else {
         notAvailable(action(Cmd::Open)->text());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

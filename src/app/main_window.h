@@ -10,6 +10,7 @@
 //  - The link: setOnlineButtonState(), ShowNetworkToolbar() (reads ProjectState::NetworkLink),
 //    the lamps (setTripAlarmLamps, setHeartbeatLamp, toggleHeartbeatLamp), StatusBarRefresh().
 //  - Messages: prompter() is the one Prompter of the program.
+#include "parameter_undo.h"
 #include "busy_counter.h"
 #include "documents.h"
 #include "project.h"
@@ -52,6 +53,7 @@ enum class Cmd : int {
     Print, Properties, Quit,
     DeviceParameterView, LoadBackup, LastTrip, MotorFlaSetting, UpdateSoftware,
     NetworkTree,
+    Undo, Redo,
     Count
 };
 
@@ -90,6 +92,8 @@ public:
     ~TMainForm() override;
 
     Project& project() { return m_project; }
+    // The edit history of the project's parameters (Undo / Redo).
+    ParameterUndo& undoHistory() { return m_undo; }
     Prompter& prompter() { return m_prompter; }
     ShellHooks& hooks() { return m_hooks; }
 
@@ -123,6 +127,14 @@ public:
     // " (simulated starter)", so nobody takes it for a plant.
     void setCaption(const QString& caption);
     QString caption() const { return m_caption; }
+    // The title as the window system shows it without the modified mark ("[*]" is Qt's place
+    // holder for it).
+    QString shownTitle() const { return windowTitle().remove(QStringLiteral("[*]")); }
+    // Compares the project with what was last opened, saved or started afresh: the caption's
+    // modified mark follows it (also called every 500 ms).
+    void updateModifiedMark();
+    // The project as it is now counts as saved (after a save, an open, New).
+    void markProjectSaved();
     bool simulatedStarterShown() const;
     QLabel* statusPanel(int leftToRight) const; // 0 model, 1 firmware, 2 link
     QWidget* updateAvailablePanel() const { return m_updatePanel; }
@@ -183,6 +195,8 @@ public:
 Q_SIGNALS:
     // After every catalogue rebuild once the windows are ready: the views refill themselves.
     void catalogueRebuilt();
+    // Undo or redo changed parameter values (the views repaint them).
+    void parametersUndone();
     void screenChanged(zrv::Screen screen);
     // The program settings window has closed: views that follow the flags refresh themselves.
     void settingsChanged();
@@ -195,7 +209,13 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+public:
+    // A command's keys follow its tooltip ("Save current project (Ctrl+S)").
+    static void showShortcutInToolTip(QAction* a);
+
 private:
+    void updateUndoActions();
+    void applyTitle();
     void createActions();
     void buildRibbon();
     void buildNetworkBar();
@@ -211,6 +231,7 @@ private:
     void updateActiveViewButtons();
 
     Project& m_project;
+    ParameterUndo m_undo{m_project};
     Prompter& m_prompter;
     ProjectCommands m_commands;
     ShellHooks m_hooks;
@@ -236,6 +257,8 @@ private:
     std::array<QLabel*, 3> m_panels{};
     QLabel* m_simulatedPanel = nullptr;
     QString m_caption;
+    quint64 m_savedDigest = 0;
+    QTimer* m_modifiedTimer = nullptr;
     QToolButton* m_searchIcon = nullptr;
     QLabel* m_updatePanel = nullptr;
     std::array<LedLamp*, 3> m_lamps{};

@@ -805,7 +805,7 @@ void TMoni::Savesetup1Click()
     path = base + QStringLiteral(".") + kMonitorFileExtension;
     if (QFileInfo::exists(path)
         && m_prompter.message(MsgKind::Warning, path + QStringLiteral(" already exists!\rDo you want to replace it?"),
-                              mbYes | mbNo)
+                              mbYes | mbNo, mbNo)
             != mbYes)
         return;
     MonitorFileContent c;

@@ -1,5 +1,7 @@
 #include "overview_view.h"
 
+#include "ui_helpers.h"
+
 #include "report_panel.h"
 
 #include "config_dialog.h"
@@ -260,8 +262,19 @@ OverviewView::OverviewView(Project& project, Prompter& prompter, QWidget* parent
             && static_cast<int>(m_logic->model()->tickedRows().size()) >= m_logic->differenceCount();
         m_logic->tickShownDifferences(!all);
     });
-    connect(m_writeSelected, &QPushButton::clicked, m_logic, &ParameterOverview::WriteSelectedClick);
-    connect(m_takeSelected, &QPushButton::clicked, m_logic, &ParameterOverview::TakeSelectedClick);
+    auto count = [](std::size_t n) {
+        return n == 1 ? QStringLiteral("1 parameter") : QStringLiteral("%1 parameters").arg(n);
+    };
+    connect(m_writeSelected, &QPushButton::clicked, this, [this, count] {
+        const std::size_t n = m_logic->model()->tickedRows().size();
+        if (m_logic->WriteSelectedClick())
+            showStatusMessage(this, QStringLiteral("Wrote %1 to node %2").arg(count(n)).arg(m_project.state.NodeAddress));
+    });
+    connect(m_takeSelected, &QPushButton::clicked, this, [this, count] {
+        const std::size_t n = m_logic->model()->tickedRows().size();
+        if (m_logic->TakeSelectedClick())
+            showStatusMessage(this, QStringLiteral("Took %1 from the ZRV into the project").arg(count(n)));
+    });
     connect(m_logic->model(), &OverviewModel::ticksChanged, this, &OverviewView::updateCompareBar);
     connect(m_logic, &ParameterOverview::viewChanged, this, &OverviewView::updateCompareBar);
     connect(m_search, &QLineEdit::textEdited, m_logic, &ParameterOverview::searchTextEdited);
@@ -480,6 +493,8 @@ OverviewView* installParameterOverview(TMainForm& w)
         return ParameterValueSummary(w.project().parameters, MotorFlaLinkTable().entry(1)->Identifier);
     };
     QObject::connect(&w, &TMainForm::catalogueRebuilt, view, [&logic] { logic.catalogueRebuilt(); });
+    logic.setUndo(&w.undoHistory());
+    QObject::connect(&w, &TMainForm::parametersUndone, view, [&logic] { logic.refresh(); });
     QObject::connect(w.parametersScreen(), &ParametersScreen::searchTextChanged, view,
                      [&logic](const QString& text) { logic.applySearch(text); });
     QObject::connect(w.parametersScreen(), &ParametersScreen::pageRequested, view,

@@ -27,6 +27,7 @@ QuickSetupWiring::QuickSetupWiring(TMainForm& window)
     m_wizard = new QuickSetupWindow(m_logic, &window);
     m_logic.showHelp = [](const QString& topic) { HelpViewer::showTopic(topic); };
     m_logic.saveProjectAs = [this] { return m_window.saveProjectAs(); };
+    m_logic.undo = &window.undoHistory();
     m_logic.writeAllToStarter = [this] {
         if (LinkWiring* link = LinkWiring::of(m_window))
             return link->commands().Writesettingstodrive1Click();

@@ -167,14 +167,16 @@ void ReportPanel::exportClick(report::ReportFormat format)
 {
     const BusyScope busy;
     const report::Report r = overviewReport(m_project, m_overview);
-    report::ReportOutput(m_prompter).exportWithDialog(r, format, kPrmReportName, m_exportFolder);
+    const QStringList written =
+        report::ReportOutput(m_prompter).exportWithDialog(r, format, PrmReportFileName(m_project.state), m_exportFolder);
+    showStatusMessage(this, savedFilesText(written));
 }
 
 void ReportPanel::CreateMailClick()
 {
     mailReportFromForm({m_to, m_subject, m_body, m_createMail, m_status},
                        [this] { return overviewReport(m_project, m_overview); }, m_project.state.TempFolder,
-                       kPrmReportName, kPrmMailOpeningText, kPrmMailIdleText, m_prompter, *m_mail);
+                       PrmReportFileName(m_project.state), kPrmMailOpeningText, kPrmMailIdleText, m_prompter, *m_mail);
 }
 
 } // namespace zrv

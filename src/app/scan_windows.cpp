@@ -72,6 +72,16 @@ TNetwScanWindow::TNetwScanWindow(NetworkScan& scan, QWidget* parent) : QDialog(p
     m_fullScan = button(QStringLiteral("&Full Scan"), QStringLiteral("Ask every address with the full retry cycle"), this);
     m_fullScan->hide();
     connect(m_fullScan, &QPushButton::clicked, this, [this] { fullScanClick(); });
+    // The full scan waits out every attempt of every silent address; the quick one asks each
+    // address once. Offered while the full scan runs, so nobody waits minutes to learn that
+    // nothing is there.
+    m_quickNow = button(QStringLiteral("&Quick Scan"), QStringLiteral("Ask every address once, with a short time-out"), this);
+    m_quickNow->setObjectName(QStringLiteral("QuickScanNow"));
+    m_quickNow->hide();
+    connect(m_quickNow, &QPushButton::clicked, this, [this] {
+        m_switchToQuick = true;
+        m_scan.CancelClick();
+    });
     m_backUpAll = hintedButton(QStringLiteral("&Back up all nodes..."), QStringLiteral("Save every node found into a folder"),
                                this, 140);
     m_backUpAll->hide();
@@ -87,6 +97,7 @@ TNetwScanWindow::TNetwScanWindow(NetworkScan& scan, QWidget* parent) : QDialog(p
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_backUpAll);
     buttons->addStretch(1);
+    buttons->addWidget(m_quickNow);
     buttons->addWidget(m_fullScan);
     buttons->addWidget(m_cancel);
     auto* v = new QVBoxLayout(this);
@@ -99,25 +110,46 @@ TNetwScanWindow::TNetwScanWindow(NetworkScan& scan, QWidget* parent) : QDialog(p
 
     m_timer.setSingleShot(true);
     m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, [this] { m_scan.Run(); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { runScan(); });
     m_scan.changed = [this] { sync(); };
     m_scan.closeWindow = [this] {
-        if (!isVisible() || m_closing)
+        if (!isVisible() || m_closing || m_switchToQuick)
             return;
         // A quick scan that ran to its end stays open: a starter that missed its one request is
         // found by the full scan.
-        if (m_scan.quick() && !m_scan.cancelFlag().load())
+        // So does a full scan that found nothing: its result line says so.
+        if ((m_scan.quick() || m_scan.nodesFound() == 0) && !m_scan.cancelFlag().load())
             quickScanDone();
         else
             done(QDialog::Accepted);
     };
 }
 
+void TNetwScanWindow::runScan()
+{
+    m_quickNow->setVisible(!m_scan.quick());
+    m_scan.Run();
+    m_quickNow->hide();
+    if (m_switchToQuick && isVisible()) {
+        m_switchToQuick = false;
+        m_scan.setQuick(true);
+        m_scan.FormShow();
+        sync();
+        runScan();
+    }
+    m_switchToQuick = false;
+}
+
 void TNetwScanWindow::quickScanDone()
 {
     m_finished = true;
-    m_note->setText(QStringLiteral("Quick scan: every address was asked once, with a short time-out. A starter that "
-                                   "missed its one request is found by the full scan."));
+    m_note->setText(m_scan.quick()
+                        ? m_scan.resultLine() + u' '
+                            + QStringLiteral("Every address was asked once, with a short time-out. A starter that "
+                                             "missed its one request is found by the full scan.")
+                        : m_scan.resultLine() + u' '
+                            + QStringLiteral("Check the node addresses of the starters and \"Maximum Number of Nodes "
+                                             "to Scan\" in the program settings."));
     m_note->show();
     m_fullScan->show();
     m_backUpAll->setVisible(static_cast<bool>(backUpAll) && m_scan.nodesFound() > 0);
@@ -136,7 +168,7 @@ void TNetwScanWindow::fullScanClick()
     m_scan.setQuick(false);
     m_scan.FormShow();
     sync();
-    m_scan.Run();
+    runScan();
 }
 
 void TNetwScanWindow::sync()

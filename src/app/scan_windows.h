@@ -46,6 +46,8 @@ public:
     // backup of the nodes found, when backUpAll is set).
     QLabel* quickNote() const { return m_note; }
     QPushButton* fullScanButton() const { return m_fullScan; }
+    // "&Quick Scan": shown while a full scan runs; ends it and asks every address once instead.
+    QPushButton* quickScanNowButton() const { return m_quickNow; }
     QPushButton* backUpAllButton() const { return m_backUpAll; }
     std::function<void()> backUpAll;
 
@@ -56,10 +58,13 @@ protected:
 private:
     void quickScanDone();
     void fullScanClick();
+    void runScan();
 
     NetworkScan& m_scan;
     QLabel* m_note = nullptr;
     QPushButton* m_fullScan = nullptr;
+    QPushButton* m_quickNow = nullptr;
+    bool m_switchToQuick = false;
     QPushButton* m_backUpAll = nullptr;
     bool m_finished = false;
     QTimer m_timer;

@@ -2,11 +2,36 @@
 // Small widget helpers shared by the dialogs.
 #include "prompter.h"
 
+#include <QFileInfo>
 #include <QIcon>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QString>
 
 namespace zrv {
+
+// Says in the main window's status line what a command did ("Saved Pump.pdf"); a window of its
+// own with a status bar says it there. Nothing when neither is there.
+inline void showStatusMessage(QWidget* from, const QString& text)
+{
+    for (QWidget* w = from ? from->window() : nullptr; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+        if (auto* main = qobject_cast<QMainWindow*>(w)) {
+            main->statusBar()->showMessage(text, 15000);
+            return;
+        }
+    }
+}
+
+// "Saved Pump.pdf", "Saved 3 files (Pump_1.png ...)".
+inline QString savedFilesText(const QStringList& files)
+{
+    if (files.isEmpty())
+        return {};
+    if (files.size() == 1)
+        return QStringLiteral("Saved ") + QFileInfo(files.constFirst()).fileName();
+    return QStringLiteral("Saved %1 files (%2 ...)").arg(files.size()).arg(QFileInfo(files.constFirst()).fileName());
+}
 
 // A push button whose hint shows as tooltip and in the status bar. Enter in these dialogs belongs
 // to the fields, so the button is never the automatic default.

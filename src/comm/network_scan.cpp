@@ -1,5 +1,7 @@
 #include "network_scan.h"
 
+#include <QElapsedTimer>
+
 #include "busy_counter.h"
 #include "firmware_table.h"
 #include "program_settings.h"
@@ -75,8 +77,37 @@ void NetworkScan::CancelClick()
         closeWindow();
 }
 
+namespace {
+QString scanResultLine(int found, int maximum, qint64 ms, bool cancelled, bool quick)
+{
+    const QString seconds = QString::number(ms / 1000.0, 'f', 1);
+    const QString range = QStringLiteral("nodes 1 to %1").arg(maximum);
+    const QString kind = quick ? QStringLiteral("Quick scan: ") : QString();
+    if (cancelled)
+        return kind + QStringLiteral("Scan cancelled after %1 s; %2 found so far.")
+                          .arg(seconds, found == 1 ? QStringLiteral("1 starter") : QStringLiteral("%1 starters").arg(found));
+    if (found == 0)
+        return kind + QStringLiteral("No starter answered on %1 (%2 s).").arg(range, seconds);
+    return kind + QStringLiteral("Found %1 on %2 in %3 s.")
+                      .arg(found == 1 ? QStringLiteral("1 starter") : QStringLiteral("%1 starters").arg(found), range,
+                           seconds);
+}
+} // namespace
+
 bool NetworkScan::Run()
 {
+    QElapsedTimer clock;
+    clock.start();
+    // Every way out says how the scan ended.
+    struct Result {
+        NetworkScan& scan;
+        QElapsedTimer& clock;
+        ~Result()
+        {
+            scan.m_result = scanResultLine(scan.m_found, scan.m_maximum, clock.elapsed(), scan.m_cancel.load(),
+                                           scan.m_quick);
+        }
+    } result{*this, clock};
     Project& project = m_link.project();
     m_maximum = std::clamp(project.flags.NodesToScan, 1, kMaxNetworkNodes);
     m_progress = 0;
@@ -131,6 +162,7 @@ bool NetworkScan::Run()
     }
     m_progress = 0;
     tree.rootExpanded = true;
+    m_result = scanResultLine(m_found, m_maximum, clock.elapsed(), false, m_quick);
     notify();
     if (closeWindow)
         closeWindow();

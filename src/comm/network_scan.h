@@ -76,6 +76,9 @@ public:
     int nodesFound() const { return m_found; }       // "Nodes Found:"
     int progress() const { return m_progress; }
     const QStringList& lines() const { return m_lines; }
+    // How the last scan ended, in one line: "Found 3 starters on nodes 1 to 16 in 0.8 s",
+    // "No starter answered on nodes 1 to 16 (240.2 s)", "Scan cancelled ..."; empty before one ran.
+    QString resultLine() const { return m_result; }
     CancelFlag& cancelFlag() { return m_cancel; }
 
     std::function<void()> changed;     // redraw; the list scrolls to its last line
@@ -97,6 +100,7 @@ private:
     int m_found = 0;
     int m_progress = 0;
     QStringList m_lines;
+    QString m_result;
 };
 
 // The scan command (ScanNetworkClick): on an Ethernet link close and reopen with the stored

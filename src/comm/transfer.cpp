@@ -416,7 +416,7 @@ bool ParameterTransfer::WriteParameterRange(int first, int last, int column, boo
         return false;
     m_link.applyProgramFlags();
     if (m_project.flags.ConfirmStarterWrite && !noConfirmation
-        && m_prompter.message(MsgKind::Warning, xfermsg::ChangeValues, mbYes | mbCancel) != mbYes)
+        && m_prompter.message(MsgKind::Warning, xfermsg::ChangeValues, mbYes | mbCancel, mbCancel) != mbYes)
         return false;
     const std::vector<int> rows = WriteList(first, last, column);
     if (rows.empty()) {
@@ -467,7 +467,7 @@ bool ParameterTransfer::WriteSingleParameter(int row, int column)
         return false;
     m_link.applyProgramFlags();
     if (m_project.flags.ConfirmStarterWrite
-        && m_prompter.message(MsgKind::Warning, xfermsg::ChangeValue, mbYes | mbCancel) != mbYes)
+        && m_prompter.message(MsgKind::Warning, xfermsg::ChangeValue, mbYes | mbCancel, mbCancel) != mbYes)
         return false;
     // An earlier aborted transfer must not cancel this write before it starts.
     clearAbort();
@@ -485,7 +485,7 @@ bool ParameterTransfer::WriteParameterList(const std::vector<int>& heads, int co
 {
     m_link.applyProgramFlags();
     if (m_project.flags.ConfirmStarterWrite
-        && m_prompter.message(MsgKind::Warning, xfermsg::ChangeValues, mbYes | mbCancel) != mbYes)
+        && m_prompter.message(MsgKind::Warning, xfermsg::ChangeValues, mbYes | mbCancel, mbCancel) != mbYes)
         return false;
     clearAbort();
     m_tally = {};
@@ -560,12 +560,12 @@ bool ParameterTransfer::CheckBeforeSingleWrite(bool checkControlMode)
                 m_prompter.warning(xfermsg::SingleWriteFirmwareRefused);
                 return false;
             }
-            if (m_prompter.message(MsgKind::Warning, xfermsg::SingleWriteFirmwareQuestion, mbYes | mbNo) != mbYes)
+            if (m_prompter.message(MsgKind::Warning, xfermsg::SingleWriteFirmwareQuestion, mbYes | mbNo, mbNo) != mbYes)
                 return false;
         }
     }
     if (checkControlMode && m_selection.identifiedControlMode() != m_project.state.ControlModeColumn
-        && m_prompter.message(MsgKind::Warning, xfermsg::ControlModeQuestion, mbYes | mbNo) != mbYes)
+        && m_prompter.message(MsgKind::Warning, xfermsg::ControlModeQuestion, mbYes | mbNo, mbNo) != mbYes)
         return false;
     return true;
 }

@@ -143,7 +143,7 @@ bool TransferCommands::Writesettingstodrive1Click()
     if (!SelectNode())
         return false;
     m_hooks.refreshDependentValues();
-    if (m_prompter.message(MsgKind::Confirmation, cmdmsg::OverwriteQuestion, mbYes | mbAbort) != mbYes)
+    if (m_prompter.message(MsgKind::Confirmation, cmdmsg::OverwriteQuestion, mbYes | mbAbort, mbAbort) != mbYes)
         return false;
     if (!identifyStarter())
         return false;
@@ -159,7 +159,7 @@ bool TransferCommands::Writesettingstodrive1Click()
             m_prompter.information(cmdmsg::WriteFirmwareRefused);
             return false;
         }
-        if (m_prompter.message(MsgKind::Warning, cmdmsg::WriteFirmwareQuestion, mbYes | mbNo) != mbYes) {
+        if (m_prompter.message(MsgKind::Warning, cmdmsg::WriteFirmwareQuestion, mbYes | mbNo, mbNo) != mbYes) {
             m_hooks.showSelectionWindow();
             return false;
         }

@@ -37,6 +37,8 @@ public:
 
     // Called after each rebuild once the windows exist (the views refresh themselves).
     std::function<void()> onRebuilt;
+    // After the values of a file or of the starter replaced the project's (a new edit history).
+    std::function<void()> onValuesReplaced;
     bool windowsReady = false;
 
     // The three panels of the status strip.

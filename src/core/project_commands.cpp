@@ -38,14 +38,14 @@ void ProjectCommands::RestoreDefaultClick()
 {
     if (m_prompter.message(MsgKind::Confirmation,
                            QStringLiteral("Restore program parameters to factory default values, are you sure?"),
-                           mbYes | mbNo)
+                           mbYes | mbNo, mbNo)
         != mbYes)
         return;
     m_project.state.ProjectModified = false;
     m_project.RebuildCatalogue(false);
     if (m_project.state.Online
         && m_prompter.message(MsgKind::Confirmation, QStringLiteral("Would you like to download default parameters to the ZRV?"),
-                              mbYes | mbNo)
+                              mbYes | mbNo, mbNo)
             == mbYes)
         m_shell.writeAllToStarter();
 }

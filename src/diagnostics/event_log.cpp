@@ -144,7 +144,7 @@ bool EventLog::save(const QString& proposed)
     if (replaced)
         m_prompter.warning(logmsg::ExtensionChanged);
     if (QFileInfo::exists(path)
-        && m_prompter.message(MsgKind::Warning, path + logmsg::ReplaceSuffix, mbYes | mbNo) != mbYes)
+        && m_prompter.message(MsgKind::Warning, path + logmsg::ReplaceSuffix, mbYes | mbNo, mbNo) != mbYes)
         return false;
     if (!saveFile(path)) {
         m_prompter.error(logmsg::SaveFailed);

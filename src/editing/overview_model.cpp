@@ -486,6 +486,8 @@ bool ParameterOverview::TakeSelectedClick()
         return false;
     ParameterTable& t = m_project.parameters;
     const int mode = m_project.state.ControlModeColumn;
+    if (m_undo)
+        m_undo->begin();
     for (int head : rows) {
         const PRM_REC* r = t.row(head);
         if (!r)
@@ -501,6 +503,8 @@ bool ParameterOverview::TakeSelectedClick()
     }
     t.ApplyMotorCurrentRanges();
     m_project.state.ProjectModified = true;
+    if (m_undo)
+        m_undo->commit(QStringLiteral("Take selected"));
     refresh();
     return true;
 }
@@ -575,8 +579,14 @@ bool ParameterOverview::openEditor(int parameterRow, bool highlight)
         m_prompter.information(kReadOnlyParameterText);
         return false;
     }
-    if (runEditor)
+    if (runEditor) {
+        // What the editor stores is one step of the edit history.
+        if (m_undo)
+            m_undo->begin();
         runEditor(parameterRow, highlight);
+        if (m_undo)
+            m_undo->commit(QString()); // named after the parameter(s) it changed
+    }
     Update_Parameter_Table(selectedGroup(), false, m_viewKind);
     return true;
 }

@@ -9,6 +9,7 @@
 // A view connects a QTreeView to tree(), a QTableView to proxy(), and forwards its events.
 #include "overview_table.h"
 #include "page_editor.h"
+#include "parameter_undo.h"
 #include "project.h"
 #include "prompter.h"
 
@@ -179,6 +180,8 @@ public:
     // "Take selected": the ticked starter values into the project as user edits (values over
     // several registers whole), then the dependent limits. True when taken.
     bool TakeSelectedClick();
+    // The edit history the editor and "Take selected" add their steps to; none: no history.
+    void setUndo(ParameterUndo* undo) { m_undo = undo; }
     // The link of the write; none while the program has no link.
     void setWriteLink(SingleWriteLink* link) { m_writeLink = link; }
     // The current page and view again, repainting the rows whose values changed.
@@ -253,6 +256,7 @@ private:
     bool m_building = false;
     bool m_differencesOnly = false;
     SingleWriteLink* m_writeLink = nullptr;
+    ParameterUndo* m_undo = nullptr;
 };
 
 } // namespace zrv

@@ -4,6 +4,8 @@
 #include "project_information.h"
 #include "value_presentation.h"
 
+#include <QFileInfo>
+
 namespace zrv {
 
 namespace {
@@ -190,6 +192,21 @@ PrmReportLines Initialize_Print_Overview(const ParameterTable& table, const Over
     }
     addHiddenDifferences(lines, table, hidden, includePasswords);
     return lines;
+}
+
+QString PrmReportFileName(const ProjectState& state)
+{
+    QString base = state.ProjectName.trimmed();
+    if (base.isEmpty() && !state.ProjectFileName.isEmpty())
+        base = QFileInfo(state.ProjectFileName).completeBaseName();
+    QString safe;
+    for (const QChar c : base.left(80))
+        safe += (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c)) ? u'_' : c;
+    // No name made of dots alone ("..").
+    while (safe.startsWith(u'.'))
+        safe.remove(0, 1);
+    safe = safe.trimmed();
+    return safe.isEmpty() ? kPrmReportName : safe + QStringLiteral(" Parameters");
 }
 
 QString PrmReportTitle(int viewKind)

@@ -64,6 +64,10 @@ report::Report PrmReport(const Project& project, const OverviewFilter& screen, b
 
 // The name the exports propose and the e-mail attachment takes ("ZRV PROJECT" + " Parameters").
 inline const QString kPrmReportName = QStringLiteral("ZRV PROJECT Parameters");
+// The same named after the project ("Pump 4 Parameters"): its name, else its file's, else
+// kPrmReportName. Characters a file name cannot hold (or that would lead into another folder)
+// become "_".
+QString PrmReportFileName(const ProjectState& state);
 
 // The passwords' registers and what a report prints in their place.
 inline constexpr std::uint16_t kLevel2PasswordRegister = 1801;

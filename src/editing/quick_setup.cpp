@@ -495,10 +495,14 @@ bool QuickSetup::checkBeforeTakeOver()
 
 void QuickSetup::takeOver()
 {
+    if (undo)
+        undo->begin();
     Set_Fields(iemEditToPrm);
     // The service factor taken over changes the FLA limits of the project.
     UpdateMotorFlaLimits(m_project.parameters, m_project.state.ControlModeColumn);
     keepFlaLimits();
+    if (undo)
+        undo->commit(QStringLiteral("Startup wizard"));
     notify();
 }
 
@@ -514,7 +518,7 @@ bool QuickSetup::SaveParaClick()
 {
     if (!checkBeforeTakeOver())
         return false;
-    if (m_prompter.message(MsgKind::Warning, qsmsg::TransferToProgram, mbYes | mbCancel) != mbYes)
+    if (m_prompter.message(MsgKind::Warning, qsmsg::TransferToProgram, mbYes | mbCancel, mbCancel) != mbYes)
         return false;
     takeOver();
     if (m_prompter.message(MsgKind::Confirmation, qsmsg::SaveToDisk, mbYes | mbCancel) == mbYes && saveProjectAs)
@@ -537,7 +541,7 @@ bool QuickSetup::TransmitParameters()
     if (!checkBeforeTakeOver())
         return false;
     if (m_project.flags.ConfirmProgramChange
-        && m_prompter.message(MsgKind::Warning, qsmsg::TransferToProgramOnline, mbYes | mbCancel) != mbYes)
+        && m_prompter.message(MsgKind::Warning, qsmsg::TransferToProgramOnline, mbYes | mbCancel, mbCancel) != mbYes)
         return false;
     takeOver();
     if (writeAllToStarter)

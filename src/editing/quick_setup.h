@@ -6,6 +6,7 @@
 //
 // The window lays out steps() and fields() once, shows what the logic holds after every
 // changed(), and forwards typing, keys, leaving a control and the buttons to the methods below.
+#include "parameter_undo.h"
 #include "project.h"
 #include "prompter.h"
 #include "records.h"
@@ -173,6 +174,7 @@ public:
     std::function<void(const QString& topic)> showHelp;
     std::function<bool()> printPage;       // false: the printer is unavailable
     std::function<bool()> saveProjectAs;   // Save As; true when saved
+    ParameterUndo* undo = nullptr;         // the take-over is one step of the edit history
     std::function<bool()> writeAllToStarter; // "Write to ZRV"
     std::function<void()> openCommunicationSetup;
     std::function<void(int field)> focusField; // a refused value: its box gets the focus

@@ -417,6 +417,8 @@ void TakeOverFileValues(Project& project)
             t.SetValue(n, col, r->Value_Index[ReadColumn], true);
     }
     t.ApplyMotorCurrentRanges();
+    if (project.onValuesReplaced)
+        project.onValuesReplaced();
 }
 
 void TakeOverFileInformation(ProjectState& state, const ParameterFileInfo& info)

@@ -173,7 +173,7 @@ bool ParameterFileCommands::SaveProjectAs()
     if (warn)
         m_prompter.warning(msg::ExtensionWarning);
     if (QFileInfo::exists(path)
-        && m_prompter.message(MsgKind::Confirmation, msg::replaceQuestion(path), mbYes | mbNo) != mbYes)
+        && m_prompter.message(MsgKind::Confirmation, msg::replaceQuestion(path), mbYes | mbNo, mbNo) != mbYes)
         return false;
     // The flag and the name change only once the file is really there: a failed save keeps the
     // project marked as changed.
@@ -218,7 +218,7 @@ bool ParameterFileCommands::LoadBackupfile1Click()
     m_hooks.refreshParameterViews();
     if (set.OverviewAfterRead)
         m_hooks.openOverview();
-    if (m_prompter.message(MsgKind::Confirmation, msg::DownloadBackupQuestion, mbYes | mbNo) == mbYes) {
+    if (m_prompter.message(MsgKind::Confirmation, msg::DownloadBackupQuestion, mbYes | mbNo, mbNo) == mbYes) {
         if (!m_project.state.Online)
             m_hooks.openCommunicationSetup();
         if (m_project.state.Online)

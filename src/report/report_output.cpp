@@ -46,7 +46,7 @@ QStringList ReportOutput::exportWithDialog(const Report& report, ReportFormat fo
     for (const QString& target : targets) {
         if (!QFileInfo::exists(target))
             continue;
-        if (m_prompter.message(MsgKind::Confirmation, msg::replaceQuestion(target), mbYes | mbNo) != mbYes)
+        if (m_prompter.message(MsgKind::Confirmation, msg::replaceQuestion(target), mbYes | mbNo, mbNo) != mbYes)
             return {};
         break;
     }

@@ -72,7 +72,7 @@ QString TrendRecording::chooseTarget(const QString& caption, const QString& filt
     if (warn)
         m_prompter.warning(msg::TrendExtensionWarning);
     if (QFileInfo::exists(path) &&
-        m_prompter.message(MsgKind::Warning, msg::replaceQuestion(path), mbYes | mbNo) != mbYes)
+        m_prompter.message(MsgKind::Warning, msg::replaceQuestion(path), mbYes | mbNo, mbNo) != mbYes)
         return QString();
     return path;
 }

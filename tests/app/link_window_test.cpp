@@ -393,7 +393,7 @@ TEST_F(LinkWindows, OpenGoOnlineReadWriteFromTheEditorCompareAndQuit)
     EXPECT_EQ(script.transferLabels, QStringList({xfermsg::Receiving}));
     EXPECT_EQ(working(fla), fx(120));
     EXPECT_EQ(project->parameters.GetValue(fla, ReadColumn), fx(150));
-    EXPECT_EQ(window->windowTitle(), "ZRV Software: pump.ZRVS");
+    EXPECT_EQ(window->shownTitle(), "ZRV Software: pump.ZRVS");
     EXPECT_EQ(overview()->logic().viewKind(), ovkComparison);
     EXPECT_EQ(prompter.messages.size(), 3u) << qPrintable(prompter.texts().join(u'|'));
 
@@ -617,9 +617,9 @@ TEST_F(LinkWindows, TheBuiltInSimulatorIsTheLinkWithoutBeingStored)
     auto* panel = window->statusBar()->findChild<QLabel*>(QStringLiteral("SimulatedPanel"));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->text(), "SIMULATED STARTER");
-    EXPECT_EQ(window->windowTitle(), "ZRV Series Terva Software (simulated starter)");
+    EXPECT_EQ(window->shownTitle(), "ZRV Series Terva Software (simulated starter)");
     window->setCaption(QStringLiteral("ZRV Software: plant.ZRVS"));
-    EXPECT_EQ(window->windowTitle(), "ZRV Software: plant.ZRVS (simulated starter)");
+    EXPECT_EQ(window->shownTitle(), "ZRV Software: plant.ZRVS (simulated starter)");
     EXPECT_EQ(window->action(Cmd::Online)->text(), "&ONLINE");
     EXPECT_EQ(project->state.NodeAddress, 247);
     EXPECT_EQ(wiring->heartbeat().Tick(), LinkHeartbeat::TickResult::Read);

@@ -1,6 +1,9 @@
 // The main window driven as a user would: start-up, ribbon, screens, file view, closing.
 #include "window_test_support.h"
 #include "file_view.h"
+#include "help_viewer.h"
+#include "overview_view.h"
+#include "window_keys.h"
 #include "led_lamp.h"
 #include "main_window.h"
 #include "ribbon.h"
@@ -15,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -85,7 +89,7 @@ TEST_F(WindowFixture, StartUpShowsHomeWelcomeAndTheProjectStatus)
     start();
     EXPECT_EQ(window->ribbon()->currentTab(), TMainForm::kHomeTab);
     EXPECT_EQ(window->currentScreen(), Screen::Welcome);
-    EXPECT_EQ(window->windowTitle(), kProgramTitle);
+    EXPECT_EQ(window->shownTitle(), kProgramTitle);
     // No settings stored: the latest standard firmware, nothing modified.
     EXPECT_EQ(project->state.FirmwareIndex, 13);
     EXPECT_EQ(project->state.FlashNumber, 46);
@@ -117,7 +121,8 @@ TEST_F(WindowFixture, RibbonTabsGroupsCaptionsAndHints)
     }
     EXPECT_EQ(buttonCaptions(0, 0), QStringList({"&New", "&Open", "&Save", "Save As...", "Project &Info"}));
     EXPECT_EQ(buttonCaptions(0, 1), QStringList({"&OFFLINE", "ZRV Version", "&Read from ZRV", "&Write to ZRV"}));
-    EXPECT_EQ(buttonCaptions(1, 0),
+    EXPECT_EQ(buttonCaptions(1, 0), QStringList({"&Undo", "Re&do"}));
+    EXPECT_EQ(buttonCaptions(1, 1),
               QStringList({"Parameters", "Visual Setup", "Parameter Report", "Modified Parameters",
                            "Basic Startup Wizard", "&Read from ZRV", "&Write to ZRV", "Compare to ZRV",
                            "Compare file to ZRV", "Restore", "E-&mail", "&Export", "Search"}));
@@ -136,7 +141,11 @@ TEST_F(WindowFixture, RibbonTabsGroupsCaptionsAndHints)
                           Hint{Cmd::Write, "Write all parameters to the ZRV"}, Hint{Cmd::Compare, "Compare to ZRV"},
                           Hint{Cmd::VisualSetup, "Show Terminal Representation"},
                           Hint{Cmd::ViewHelp, "View Help Documents"}, Hint{Cmd::Online, "Click here to go Online!"}}) {
-        EXPECT_EQ(window->action(h.cmd)->toolTip(), h.hint);
+        // The tooltip names the command's keys too.
+        const QList<QKeySequence> keys = window->action(h.cmd)->shortcuts();
+        const QString shown = keys.isEmpty() ? QString::fromLatin1(h.hint)
+                                             : QString::fromLatin1(h.hint) + " (" + keys.first().toString() + ")";
+        EXPECT_EQ(window->action(h.cmd)->toolTip(), shown);
         EXPECT_EQ(window->action(h.cmd)->statusTip(), h.hint);
     }
     EXPECT_EQ(window->action(Cmd::Open)->shortcut(), QKeySequence("Ctrl+O"));
@@ -549,4 +558,90 @@ TEST_F(WindowFixture, FileViewTabsAndLocations)
     Q_EMIT fv->helpItemClicked(FileView::HelpDocumentation);
     EXPECT_FALSE(window->isFileViewShown());
     EXPECT_EQ(window->currentScreen(), Screen::Help);
+}
+
+// Undo and redo of parameter edits by their keys and buttons, named after the edit; the caption's
+// modified mark follows the project back and forth; Restore is one step too.
+TEST_F(WindowFixture, UndoRedoAndTheModifiedMark)
+{
+    start();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    OverviewView* view = parameterOverviewOf(*window);
+    ASSERT_NE(view, nullptr);
+    ParameterTable& t = project->parameters;
+    int fla = -1;
+    for (int n = 1; n <= t.count() && fla < 0; ++n)
+        if (t.row(n)->PARAMETER_ID == QLatin1String("F001"))
+            fla = n;
+    ASSERT_GT(fla, 0);
+    const fixed_t before = t.GetValue(fla, 0);
+    window->updateModifiedMark();
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_FALSE(window->action(Cmd::Undo)->isEnabled());
+    EXPECT_EQ(window->action(Cmd::Undo)->toolTip(), QStringLiteral("Nothing to undo (Ctrl+Z)"));
+
+    view->logic().runEditor = [&](int row, bool) { t.SetValue(row, 0, fx(125), true); };
+    ASSERT_TRUE(view->logic().openEditor(fla, false));
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_TRUE(window->action(Cmd::Undo)->isEnabled());
+    EXPECT_TRUE(window->action(Cmd::Undo)->toolTip().startsWith(QStringLiteral("Undo ") + t.row(fla)->Title));
+    EXPECT_TRUE(window->action(Cmd::Undo)->toolTip().endsWith(QStringLiteral("\u2192 125 (Ctrl+Z)")));
+
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(t.GetValue(fla, 0), before);
+    EXPECT_FALSE(window->isWindowModified()); // back where it started
+    QTest::keyClick(window.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(t.GetValue(fla, 0), fx(125));
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); // nothing left to redo
+    EXPECT_EQ(t.GetValue(fla, 0), fx(125));
+
+    // Restore defaults is one step: undone, the edit is back.
+    prompter.answer(mbYes);
+    window->runCommand(Cmd::Restore);
+    EXPECT_EQ(t.GetValue(fla, 0), t.GetValue(fla, DefaultColumn));
+    EXPECT_TRUE(window->action(Cmd::Undo)->toolTip().startsWith(QStringLiteral("Undo Restore defaults")));
+    window->runCommand(Cmd::Undo);
+    EXPECT_EQ(t.GetValue(fla, 0), fx(125));
+
+    // New starts a new history.
+    prompter.answer(mbNo);
+    window->runCommand(Cmd::New);
+    EXPECT_FALSE(window->action(Cmd::Undo)->isEnabled());
+}
+
+// The keys are shown with their commands; F1 opens the help of the window in use and Escape
+// closes it again; the recent list is on disk as soon as it changes.
+TEST_F(WindowFixture, KeysInTooltipsHelpKeyAndRecentListWrittenAtOnce)
+{
+    start();
+    EXPECT_EQ(window->action(Cmd::Save)->toolTip(), QStringLiteral("Save current project (Ctrl+S)"));
+    EXPECT_EQ(window->action(Cmd::SaveAs)->toolTip(), QStringLiteral("Save current project under a different name (Ctrl+Shift+S)"));
+    EXPECT_EQ(window->action(Cmd::Open)->toolTip(), QStringLiteral("Open an existing project (Ctrl+O)"));
+
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    HelpViewer* help = HelpViewer::instance();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    QTest::keyClick(help, Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible());
+    EXPECT_EQ(HelpTopicForWindow(window.get()), QStringLiteral("contents"));
+    window->showScreen(Screen::Parameters);
+    EXPECT_EQ(HelpTopicForWindow(window.get()), QStringLiteral("Edit_Parameters"));
+    QWidget monitor;
+    monitor.setObjectName(QStringLiteral("TMoni"));
+    EXPECT_EQ(HelpTopicForWindow(&monitor), QStringLiteral("Monitor_Panel"));
+
+    window->showFileView();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isFileViewShown());
+
+    const QString doc = touch("d.ZRVS");
+    window->addRecentDocument(doc);
+    TRecentDocumentsController onDisk; // while the window still runs
+    onDisk.LoadFromIniFile(recentFile());
+    ASSERT_FALSE(onDisk.documents().empty());
+    EXPECT_EQ(onDisk.documents().front().path, doc);
 }

@@ -473,7 +473,7 @@ TEST_F(ShellFixture, SaveAsThenOpenThroughTheWindow)
     EXPECT_EQ(prompter.dialogs[1].caption, "Open ZRV File");
     EXPECT_EQ(serviceFactor(), fx(1.25));
     EXPECT_EQ(project->state.ProjectFileName, saved);
-    EXPECT_EQ(window->windowTitle(), "ZRV Series Terva Software: pump.ZRVS");
+    EXPECT_EQ(window->shownTitle(), "ZRV Series Terva Software: pump.ZRVS");
     EXPECT_EQ(window->currentScreen(), Screen::Parameters); // "Open parameter overview after a file has been loaded"
     EXPECT_EQ(valuesShown.count(), 1);
 
@@ -567,7 +567,7 @@ TEST_F(ShellFixture, RecentDocumentsFoldersAndBrowse)
     Q_EMIT fv->recentProjectsList()->itemClicked(fv->recentProjectsList()->item(0));
     EXPECT_FALSE(window->isFileViewShown());
     EXPECT_EQ(serviceFactor(), fx(1.25));
-    EXPECT_EQ(window->windowTitle(), "ZRV Software: b.ZRVS");
+    EXPECT_EQ(window->shownTitle(), "ZRV Software: b.ZRVS");
     EXPECT_EQ(project->state.ProjectFileName, dir.filePath("site/b.ZRVS"));
 
     // A recent folder starts the Open dialog there; a cancelled dialog leaves the view open, and
@@ -632,7 +632,7 @@ TEST_F(ShellFixture, LoadBackupKeepsNoFileNameAndOffersTheDownload)
     EXPECT_EQ(prompter.dialogs.back().caption, "Open ZRV Backup File");
     EXPECT_EQ(serviceFactor(), fx(1.25));
     EXPECT_TRUE(project->state.ProjectFileName.isEmpty());
-    EXPECT_EQ(window->windowTitle(), "ZRV Software: unit.ZRVB");
+    EXPECT_EQ(window->shownTitle(), "ZRV Software: unit.ZRVB");
     EXPECT_FALSE(window->isFileViewShown());
     EXPECT_EQ(prompter.texts().constLast(), msg::DownloadBackupQuestion);
 
@@ -699,8 +699,10 @@ TEST_F(ShellFixture, CommandLineParameterFileOpensAtStartup)
     start();
     EXPECT_EQ(serviceFactor(), fx(1.2));
     EXPECT_EQ(project->state.ProjectFileName, dir.filePath("my plant.ZRVS"));
-    EXPECT_EQ(window->windowTitle(), "ZRV Software: my plant.ZRVS");
-    EXPECT_TRUE(window->recentDocuments().documents().empty());
+    EXPECT_EQ(window->shownTitle(), "ZRV Software: my plant.ZRVS");
+    // A file named on the command line is a document the user opened: it is in the recent list.
+    ASSERT_EQ(window->recentDocuments().documents().size(), 1u);
+    EXPECT_EQ(window->recentDocuments().documents().front().path, dir.filePath("my plant.ZRVS"));
     EXPECT_TRUE(prompter.messages.empty());
 }
 

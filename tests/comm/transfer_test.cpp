@@ -419,6 +419,7 @@ TEST_F(Commands, AnsweringAbortToOverwriteSendsNothing)
     rig.prompter.answer(mbAbort);
     EXPECT_FALSE(rig.commands.Writesettingstodrive1Click());
     EXPECT_EQ(rig.prompter.messages[0].buttons, mbYes | mbAbort);
+    EXPECT_EQ(rig.prompter.messages[0].defaultButton, mbAbort); // Enter never writes to a starter
     EXPECT_EQ(counter(*sim, 1, "requests"), requests);
 }
 

@@ -134,6 +134,9 @@ TEST_F(ProjectFixture, RestoreDefaultsAsksToDownloadOnlyOnline)
     commands.RestoreDefaultClick();
     EXPECT_EQ(prompter.texts().last(), "Would you like to download default parameters to the ZRV?");
     EXPECT_EQ(shell.calls, QStringList{"write"});
+    // Both questions destroy something: Enter answers No.
+    for (const auto& m : prompter.messages)
+        EXPECT_EQ(m.defaultButton, mbNo) << qPrintable(m.text);
 }
 
 TEST_F(ProjectFixture, QuitAlwaysAsksToSaveCloseOnlyWhenModified)

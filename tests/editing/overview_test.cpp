@@ -721,3 +721,73 @@ TEST_F(OverviewLogic, ComparisonBarAndReportSpeakOfTheWholeProject)
 }
 
 } // namespace
+
+namespace {
+
+// The edit history: each editor run and "Take selected" is one named step; undo and redo put
+// the values back as edits; a new edit drops what was undone; another catalogue clears it.
+TEST_F(OverviewLogic, UndoAndRedoOfEditorRunsAndTakeSelected)
+{
+    ParameterUndo undo(project);
+    int refreshed = 0;
+    undo.applied = [&] { ++refreshed; };
+    overview.setUndo(&undo);
+    const int fla = rowOf("F001");
+    const QString before = ParameterInfo(t, fla, pvsWorking).Prm_Value;
+    overview.runEditor = [&](int row, bool) { t.SetValue(row, t.state().ControlModeColumn, fx(125), true); };
+    overview.ParameterCellDblClick(fla);
+    ASSERT_TRUE(undo.canUndo());
+    EXPECT_EQ(undo.undoText(), QStringLiteral("Undo %1 %2 \u2192 125").arg(t.row(fla)->Title, before));
+
+    // An editor run that changes nothing adds no step.
+    overview.runEditor = [](int, bool) {};
+    overview.ParameterCellDblClick(fla);
+    EXPECT_EQ(undo.count(), 1);
+
+    project.state.ProjectModified = false;
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(ParameterInfo(t, fla, pvsWorking).Prm_Value, before);
+    EXPECT_TRUE(project.state.ProjectModified);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_EQ(undo.redoText(), QStringLiteral("Redo %1 %2 \u2192 125").arg(t.row(fla)->Title, before));
+    ASSERT_TRUE(undo.redo());
+    EXPECT_EQ(t.GetValue(fla, 0), fx(125));
+
+    // "Take selected" of two parameters: one step named after the command.
+    t.CopyColumnAll(project.state.ControlModeColumn, ReadColumn);
+    overview.showStarterValues(ovkComparison);
+    overview.ParameterGroupTreeClick(0);
+    std::vector<int> picked;
+    for (int n : shownRows()) {
+        const PRM_REC* r = t.row(n);
+        if (picked.size() < 2 && !r->MONITOR_ONLY && r->EDIT_TYPE == 0 && t.registerSpan(n) == 1 && n != fla
+            && r->maximum() != t.GetValue(n, 0)) {
+            t.SetValue(n, ReadColumn, r->maximum(), false);
+            picked.push_back(n);
+        }
+    }
+    ASSERT_EQ(picked.size(), 2u);
+    overview.refresh();
+    for (int n : picked)
+        ASSERT_TRUE(overview.model()->setTicked(n, true));
+    ASSERT_TRUE(overview.TakeSelectedClick());
+    EXPECT_EQ(undo.undoText(), QStringLiteral("Undo Take selected (2 parameters)"));
+    ASSERT_TRUE(undo.undo());
+    for (int n : picked)
+        EXPECT_NE(t.GetValue(n, 0), t.row(n)->maximum());
+    EXPECT_EQ(t.GetValue(fla, 0), fx(125)); // the earlier step stays done
+
+    // A new edit drops the step that was undone.
+    overview.runEditor = [&](int row, bool) { t.SetValue(row, t.state().ControlModeColumn, fx(130), true); };
+    overview.ParameterCellDblClick(fla);
+    EXPECT_FALSE(undo.canRedo());
+    EXPECT_EQ(undo.count(), 2);
+
+    // Another firmware: the steps no longer fit, undo clears them and changes nothing.
+    project.selectFirmware(2);
+    EXPECT_FALSE(undo.undo());
+    EXPECT_EQ(undo.count(), 0);
+}
+
+} // namespace

@@ -58,6 +58,7 @@ TEST_F(ReportOutputTest, AnExistingFileIsReplacedOnlyAfterTheQuestion)
     prompter.answer(mbNo);
     EXPECT_TRUE(output.exportWithDialog(report, ReportFormat::Html, QStringLiteral("ZRV PROJECT Parameters")).isEmpty());
     EXPECT_EQ(prompter.texts(), QStringList{msg::replaceQuestion(path)});
+    EXPECT_EQ(prompter.messages[0].defaultButton, mbNo); // Enter keeps the file
     EXPECT_EQ(head(path, 3), QByteArray("old"));
 
     prompter.answerSave(path);

@@ -2,9 +2,9 @@
 
 namespace zrv::test {
 
-MsgButton ScriptedPrompter::message(MsgKind kind, const QString& text, MsgButtons buttons, MsgButton)
+MsgButton ScriptedPrompter::message(MsgKind kind, const QString& text, MsgButtons buttons, MsgButton defaultButton)
 {
-    messages.push_back({kind, text, buttons});
+    messages.push_back({kind, text, buttons, defaultButton});
     if (!m_answers.empty()) {
         const MsgButton b = m_answers.front();
         m_answers.pop_front();

@@ -12,6 +12,7 @@ struct RecordedMessage {
     MsgKind kind;
     QString text;
     MsgButtons buttons;
+    MsgButton defaultButton = mbNone; // the button Enter presses
 };
 
 class ScriptedPrompter : public Prompter {
