@@ -5,6 +5,7 @@
 #include "tcp_transport.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zrv {
 
@@ -114,6 +115,7 @@ bool TVexModbus::Open(const TVexModbus_Settings& settings)
     m_lastByteAt = 0;
     m_lastFrameAt = 0;
     m_settleMs = 0;
+    m_quietCreditMs = 0;
     m_lastAnswer = {};
     m_strOpenError.clear();
     m_strOpenWarning.clear();
@@ -746,8 +748,11 @@ TVexModbus::Exchange TVexModbus::exchange(const RequestContext& rc, const QByteA
         x.cancelled = true;
         return x;
     }
-    if (tail.isEmpty())
+    if (tail.isEmpty()) {
+        // That silence belongs to the pause before the next request as much as to this frame.
+        m_quietCreditMs = static_cast<int>(std::min<qint64>(c.nowMs() - frameAt, quiet));
         return x;
+    }
     bool copies = !buf.isEmpty() && tail.size() % buf.size() == 0;
     for (qsizetype i = 0; copies && i < tail.size(); i += buf.size())
         copies = tail.mid(i, buf.size()) == buf;
@@ -860,7 +865,10 @@ TVexModbus::AttemptResult TVexModbus::attempt(const RequestContext& rc)
 {
     AttemptResult out;
     const CancelFlag* cancel = rc.cancel();
-    CancellableWait(rc.settings.Delay.BetweenCommands, cancel);
+    // The line has been silent since the last frame for the time that frame's end was awaited:
+    // that much of the pause has passed already.
+    const int credit = std::exchange(m_quietCreditMs, 0);
+    CancellableWait(std::max(0, rc.settings.Delay.BetweenCommands - credit), cancel);
     if (cancelled(cancel)) {
         out.cancelled = true;
         return out;

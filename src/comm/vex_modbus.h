@@ -224,6 +224,8 @@ private:
     qint64 m_lastFrameAt = 0;
     ExpectedAnswer m_lastAnswer;
     int m_settleMs = 0;
+    // The silence kept after the last frame (to see that it ended), counted into the next pause.
+    int m_quietCreditMs = 0;
     std::uint16_t m_wrdSyncToken = 0;
 };
 

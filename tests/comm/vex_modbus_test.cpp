@@ -32,6 +32,10 @@ TEST_F(ClientTest, ReadSendsTheAduAfterTheDelayAndTakesTheValues)
     EXPECT_EQ(clock.now, 70 + TVexModbus::kQuietAfterFrameMs);
     EXPECT_EQ(rs.ResponseError, vmeNone);
     EXPECT_TRUE(errors.empty());
+    // That silence is part of the pause before the next request: 50 ms after the answer, as before.
+    line.reply(readReply(), 20);
+    ASSERT_TRUE(client.ReadHoldingRegisters(1, 1000, values, &rs));
+    EXPECT_EQ(line.writeTimes[1], 70 + 50);
 }
 
 TEST_F(ClientTest, NoAnswerOnSerialIsTriedFiveTimesThenAskedAndRetryStartsAnotherFive)
@@ -714,8 +718,9 @@ TEST_P(OutOfStepTest, TheLineSettlesForAsLongAsItsCopiesTakeBeforeTheNextRequest
     line.reply(answer(1, 2));
     EXPECT_EQ(read(1000), (std::vector<std::uint16_t>{1, 2}));
     const qint64 firstAnswerAt = line.writeTimes[0] + 1;
-    // The copy comes 100 ms after its answer, just ahead of the next answer.
-    const qint64 copyAfter = firstAnswerAt + 100 - (clock.now + 50);
+    // The copy comes 100 ms after its answer, just ahead of the next answer (the next request goes
+    // out 50 ms after the answer).
+    const qint64 copyAfter = firstAnswerAt + 100 - (firstAnswerAt + 50);
     ASSERT_GT(copyAfter, 0);
     line.replySegments({{copyAfter, answer(1, 2)}, {copyAfter + 1, answer(3, 4)}});
     // Asked again, the answer comes, and its copy 100 ms after it.
