@@ -122,6 +122,7 @@ std::optional<LinkUrl> parseLinkUrl(const QString& url, QString* error)
         s.SerialParity = mspNone;
         s.SerialStopBits = msbOne;
         QString iface = QStringLiteral("rs232");
+        bool rts = true; // as the setup window's "RTS Control" by default
         const QUrlQuery query(q < 0 ? QString() : rest.mid(q + 1));
         for (const auto& [key, value] : query.queryItems()) {
             if (key == QLatin1String("baud")) {
@@ -155,6 +156,10 @@ std::optional<LinkUrl> parseLinkUrl(const QString& url, QString* error)
                 iface = value.toLower();
                 if (iface != QLatin1String("rs232") && iface != QLatin1String("rs485"))
                     return fail(QStringLiteral("if \"%1\" is not rs232 or rs485").arg(value));
+            } else if (key == QLatin1String("rts")) {
+                if (value != QLatin1String("0") && value != QLatin1String("1"))
+                    return fail(QStringLiteral("rts \"%1\" is not 0 or 1").arg(value));
+                rts = value == QLatin1String("1");
             } else if (key == QLatin1String("echo")) {
                 if (value != QLatin1String("0") && value != QLatin1String("1"))
                     return fail(QStringLiteral("echo \"%1\" is not 0 or 1").arg(value));
@@ -163,16 +168,9 @@ std::optional<LinkUrl> parseLinkUrl(const QString& url, QString* error)
                 return fail(QStringLiteral("unknown setting \"%1\"").arg(key));
             }
         }
-        // As the setup window's links: the RS232 link inverts the check word, the RS485 link
-        // drives the line direction with RTS.
-        if (iface == QLatin1String("rs232")) {
-            s.Options = s.Options.with(vmoInvertErrorCheck);
-            s.SerialInterface = msiRs232;
-            out.identifier = 1;
-        } else {
-            s.SerialInterface = msiRs485;
-            out.identifier = 3;
-        }
+        // The setup window's direct links, by the same rule.
+        out.identifier = iface == QLatin1String("rs232") ? 1 : 3;
+        ApplySerialInterface(s, out.identifier, rts);
         setDelays(s, kSerialDelayMs, kSerialTimeoutMs);
         return out;
     }

@@ -17,7 +17,7 @@
 namespace zrv::cli {
 
 // "tcp://HOST:PORT", "rtu-tcp://HOST:PORT",
-// "serial:DEVICE?baud=19200&parity=none&stop=1&if=rs232|rs485&echo=0".
+// "serial:DEVICE?baud=19200&parity=none&stop=1&if=rs232|rs485&rts=1&echo=0".
 struct LinkUrl {
     TVexModbus_Settings settings; // medium, host/port or serial line; delays still the defaults
     int identifier = 0;           // 1 RS232, 3 RS485, 4 Ethernet

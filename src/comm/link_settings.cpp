@@ -317,6 +317,17 @@ TVexModbus_SerialStopBits StopBitsOfText(const QString& text)
     return msbOne;
 }
 
+void ApplySerialInterface(TVexModbus_Settings& s, int interfaceIdentifier, bool rtsControl)
+{
+    QString iface, type;
+    InterfaceDescription(interfaceIdentifier, iface, type);
+    if (iface.contains(QLatin1String("232")))
+        s.Options = s.Options.with(vmoInvertErrorCheck);
+    else
+        s.Options = s.Options.without(vmoInvertErrorCheck);
+    s.SerialInterface = rtsControl && iface.contains(QLatin1String("485")) ? msiRs485 : msiRs232;
+}
+
 TVexModbus_Settings ModbusSettingsOfFields(const SerialSetupFields& f)
 {
     using namespace comsetting;
@@ -340,12 +351,7 @@ TVexModbus_Settings ModbusSettingsOfFields(const SerialSetupFields& f)
         s.SerialDevice = f.serialDevice.trimmed();
         s.SerialStopBits = StopBitsOfText(StopBitsItems()[indexIn(f.stopBitsIndex, StopBitsItems())]);
         response = wholeOr(f.responseDelay, ResponseDelay.DefaultValue, 10, 10000);
-        QString iface, type;
-        InterfaceDescription(f.selectedIdentifier(), iface, type);
-        // The RS232 link sends and expects the check word high byte first.
-        if (iface.contains(QLatin1String("232")))
-            s.Options = s.Options.with(vmoInvertErrorCheck);
-        s.SerialInterface = f.rtsControl ? msiRs485 : msiRs232;
+        ApplySerialInterface(s, f.selectedIdentifier(), f.rtsControl);
     }
     s.Delay.BetweenCommands = msOfUnits(between);
     s.Timeout.Response = msOfUnits(response);

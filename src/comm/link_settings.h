@@ -124,9 +124,15 @@ void NormaliseFields(SerialSetupFields& fields);
 TVexModbus_SerialParity ParityOfText(const QString& text);
 TVexModbus_SerialStopBits StopBitsOfText(const QString& text);
 
+// The serial line of a connection, one rule for the setup window and zrv-cli alike: the RS232
+// link sends and expects the check word high byte first; RTS switches the line direction (the
+// port's RS-485 mode) only on an RS485 link with "RTS Control" checked. An RS232 line has no
+// direction to switch, so the box, checked by default, leaves an RS232 port as it is (a port put
+// into RS-485 mode may not talk RS232 at all, or not open).
+void ApplySerialInterface(TVexModbus_Settings& settings, int interfaceIdentifier, bool rtsControl);
+
 // The client's settings of the fields: delays and time-outs in units of 10 ms, the retry pause
-// twice the response time-out; RTU on the serial page, with the check word inverted on the RS232
-// link and RS-485 direction control when "RTS Control" is checked.
+// twice the response time-out; RTU on the serial page, its line by ApplySerialInterface.
 TVexModbus_Settings ModbusSettingsOfFields(const SerialSetupFields& fields);
 
 // ---- a link for this run only ---------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "tcp_transport.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zrv {
 
@@ -31,7 +32,7 @@ namespace {
 constexpr double kLineGapFactor = 2.5;
 constexpr int kLineMarginMs = 20;
 // A line with no new byte for this long (at least 3.5 characters) has ended its frame.
-constexpr int kQuietMinMs = 20;
+constexpr int kQuietMinMs = TVexModbus::kQuietAfterFrameMs;
 // No byte at all for this long (or ten time-outs) after a request went unanswered: its answer is
 // not coming.
 constexpr qint64 kSilenceSettlesMs = 5000;
@@ -110,7 +111,12 @@ bool TVexModbus::Open(const TVexModbus_Settings& settings)
     m_vmsSettings = settings;
     m_late.fill({});
     m_lateTransactions.clear();
+    m_recentTransactions.clear();
     m_lastByteAt = 0;
+    m_lastFrameAt = 0;
+    m_settleMs = 0;
+    m_quietCreditMs = 0;
+    m_lastAnswer = {};
     m_strOpenError.clear();
     m_strOpenWarning.clear();
     m_strOpenAdvice.clear();
@@ -248,6 +254,12 @@ TVexModbus_CheckResponseError TVexModbus::HandleRequest(std::uint8_t deviceAddre
                 break;
         }
 
+        if (rc.settings.Medium == vmmModbusTcp) {
+            // Its answer may come again (a gateway that repeats): known by the transaction.
+            m_recentTransactions.push_back(tid);
+            while (m_recentTransactions.size() > kRecentTransactions)
+                m_recentTransactions.pop_front();
+        }
         if (result != vmeNone) {
             const QString text = checkResponseErrorText(result);
             modbusTrace(rc.rs->ErrorWasIgnored ? QStringLiteral("+++ Error (Ignored): ") + text
@@ -319,7 +331,7 @@ int TVexModbus::lateTransactionFrame(const QByteArray& buf, const QByteArray& ad
     if (buf.first(2) == adu.first(2))
         return 0;
     const auto tid = static_cast<std::uint16_t>((static_cast<std::uint8_t>(buf[0]) << 8) | static_cast<std::uint8_t>(buf[1]));
-    if (std::find(m_lateTransactions.begin(), m_lateTransactions.end(), tid) == m_lateTransactions.end())
+    if (!isLateTransaction(tid) && !isRecentTransaction(tid))
         return 0;
     if (buf.size() < 6)
         return -1;
@@ -345,53 +357,139 @@ bool TVexModbus::needsSync(const RequestContext& rc)
     return true;
 }
 
-void TVexModbus::prepareLine(const RequestContext& rc)
+QByteArray TVexModbus::readSome(qint64 maxBytes)
+{
+    // One read never takes more than the serial receive buffer holds, whatever is waiting.
+    return m_transport->read(std::clamp<qint64>(maxBytes, 0, kSerialReceiveBufferSize));
+}
+
+bool TVexModbus::collectLine(QByteArray& got, qint64& firstAt, qint64 until, int quietMs, const CancelFlag* cancel)
 {
     Transport& t = *m_transport;
-    const bool serial = isSerialMedium(rc.settings.Medium);
-    if (rc.lateAware && AnswersOutstanding()) {
-        // A late answer may be on the line right now: let it end rather than cut it in two, so
-        // that the next answer starts on a frame, and count it off.
-        WaitClock& c = clock();
-        t.waitForBytes(t.bytesWaiting() + 1, 0);
-        if (t.bytesWaiting() > 0) {
-            const int quiet = std::max(kQuietMinMs, lineMs(4));
-            const qint64 limit = c.nowMs() + rc.settings.Timeout.Response + lineMs(kSerialReceiveBufferSize);
-            QByteArray got;
-            qint64 last = c.nowMs();
-            while (c.nowMs() - last < quiet && c.nowMs() < limit && got.size() < 4 * kSerialReceiveBufferSize) {
-                const qint64 waiting = t.bytesWaiting();
-                if (waiting > 0) {
-                    got += t.read(std::min<qint64>(waiting, 4 * kSerialReceiveBufferSize - got.size()));
-                    last = m_lastByteAt = c.nowMs();
-                    continue;
-                }
-                const qint64 left = quiet - (c.nowMs() - last);
-                if (t.waitForBytes(1, static_cast<int>(std::max<qint64>(1, left))) == Transport::WaitResult::Failed)
-                    break;
+    WaitClock& c = clock();
+    qint64 last = c.nowMs();
+    qint64 lastPump = last;
+    for (;;) {
+        const qint64 now = c.nowMs();
+        const qint64 end = quietMs > 0 ? std::min(until, last + quietMs) : until;
+        if (now >= end)
+            return true;
+        if (cancelled(cancel))
+            return false;
+        const qint64 waiting = t.bytesWaiting();
+        if (waiting > 0) {
+            const QByteArray in = readSome(waiting);
+            if (!in.isEmpty()) {
+                last = m_lastByteAt = c.nowMs();
+                if (firstAt == 0)
+                    firstAt = last;
+                got += in.first(std::min<qsizetype>(in.size(), std::max<qsizetype>(0, kStrayKeep - got.size())));
             }
-            modbusTrace(QStringLiteral("--- %1 bytes arrived after their request: put aside").arg(got.size()), rc.trace);
-            std::vector<std::pair<int, bool>> owners;
-            while (!got.isEmpty()) {
-                const auto late = lateCandidates({}, {}, owners);
-                const FrameMatchResult m = matchAnswerFrame(rc.settings.Medium, rc.invertCheck, got, late);
-                if (m.match == FrameMatch::Matched) {
-                    const auto [node, sync] = owners[static_cast<std::size_t>(m.candidate)];
-                    lateAnswerArrived(node, sync);
-                    if (!sync && m_evtLateAnswer)
-                        m_evtLateAnswer(node);
-                    got.remove(0, m.length);
-                } else if (m.match == FrameMatch::NoMatch) {
-                    got.remove(0, 1);
-                } else {
-                    break;
-                }
-            }
+            continue;
+        }
+        const qint64 slice = std::max<qint64>(1, std::min(end - now, kPumpIntervalMs - (now - lastPump)));
+        if (t.waitForBytes(1, static_cast<int>(slice)) == Transport::WaitResult::Failed)
+            return true;
+        if (c.nowMs() - lastPump >= kPumpIntervalMs) {
+            pump();
+            lastPump = c.nowMs();
         }
     }
-    // Modbus TCP: answers of earlier transactions that came between two requests name their node.
-    if (rc.settings.Medium == vmmModbusTcp && !m_lateTransactions.empty() && t.bytesWaiting() > 0) {
-        QByteArray got = t.read(t.bytesWaiting());
+}
+
+void TVexModbus::learnSettle(qint64 gapMs, const RequestContext& rc)
+{
+    // Only what comes within the time a node has to answer is taken for a repeated answer; bytes
+    // after a long silence are noise and teach nothing.
+    if (gapMs < 0 || gapMs > rc.settings.Timeout.Response)
+        return;
+    const int settle = static_cast<int>(gapMs + std::max<qint64>(kQuietMinMs, gapMs / 2));
+    if (settle > m_settleMs) {
+        m_settleMs = settle;
+        modbusTrace(QStringLiteral("--- Answers come again %1 ms after their frame: the line settles %2 ms before "
+                                   "each request")
+                        .arg(gapMs)
+                        .arg(settle),
+                    rc.trace);
+    }
+}
+
+void TVexModbus::putAsideStray(const RequestContext& rc, QByteArray got, qint64 firstAt, qint64 previousFrameAt)
+{
+    const TVexModbus_Medium medium = rc.settings.Medium;
+    modbusTrace(QStringLiteral("--- %1 bytes arrived between requests: put aside").arg(got.size()), rc.trace);
+    // Copies of the last answer (or of one shaped as this request's) tell how long the line keeps
+    // bringing answers after their frame.
+    std::vector<ExpectedAnswer> repeats{rc.expected};
+    if (m_lastAnswer.address != 0)
+        repeats.push_back(m_lastAnswer);
+    for (ExpectedAnswer& e : repeats)
+        e.data.clear();
+    bool learnt = false;
+    std::vector<std::pair<int, bool>> owners;
+    while (!got.isEmpty()) {
+        const auto late = lateCandidates({}, {}, owners);
+        FrameMatchResult m = late.empty() ? FrameMatchResult{} : matchAnswerFrame(medium, rc.invertCheck, got, late);
+        if (m.match == FrameMatch::Matched) {
+            const auto [node, sync] = owners[static_cast<std::size_t>(m.candidate)];
+            if (m_evtReceive)
+                m_evtReceive(got.first(m.length));
+            lateAnswerArrived(node, sync);
+            if (!sync && m_evtLateAnswer)
+                m_evtLateAnswer(node);
+            got.remove(0, m.length);
+            continue;
+        }
+        const bool lateBegun = m.match == FrameMatch::Incomplete;
+        m = matchAnswerFrame(medium, rc.invertCheck, got, repeats);
+        if (m.match == FrameMatch::Matched) {
+            modbusTrace(QStringLiteral("--- A repeated answer of node %1 put aside").arg(repeats[static_cast<std::size_t>(m.candidate)].address),
+                        rc.trace);
+            if (m_evtReceive)
+                m_evtReceive(got.first(m.length));
+            if (!learnt && previousFrameAt > 0)
+                learnSettle(firstAt - previousFrameAt, rc);
+            learnt = true;
+            got.remove(0, m.length);
+        } else if (m.match == FrameMatch::NoMatch && !lateBegun) {
+            got.remove(0, 1);
+        } else {
+            break; // the line went quiet inside a frame: what is left is of no use
+        }
+    }
+}
+
+bool TVexModbus::prepareLine(const RequestContext& rc)
+{
+    Transport& t = *m_transport;
+    WaitClock& c = clock();
+    const TVexModbus_Medium medium = rc.settings.Medium;
+    const bool serial = isSerialMedium(medium);
+    if (answersNameNoRequest(medium)) {
+        QByteArray got;
+        qint64 firstAt = 0;
+        // A line that has brought answers again after their frame (a converter that repeats them)
+        // gets that time before the next request, so that the copy cannot pass for its answer.
+        if (m_settleMs > 0 && m_lastFrameAt > 0 && c.nowMs() < m_lastFrameAt + m_settleMs
+            && !collectLine(got, firstAt, m_lastFrameAt + m_settleMs, 0, rc.cancel()))
+            return false;
+        // Bytes on the line now (a late answer, a repeated one, noise): let them end rather than
+        // cut a frame in two, so that the next answer starts on a frame, and sort them out.
+        t.waitForBytes(t.bytesWaiting() + 1, 0);
+        if (t.bytesWaiting() > 0) {
+            if (firstAt == 0)
+                firstAt = c.nowMs();
+            const int quiet = std::max(kQuietMinMs, lineMs(4));
+            const qint64 limit = c.nowMs() + rc.settings.Timeout.Response + lineMs(kSerialReceiveBufferSize);
+            if (!collectLine(got, firstAt, limit, quiet, rc.cancel()))
+                return false;
+        }
+        if (!got.isEmpty())
+            putAsideStray(rc, got, firstAt, m_lastFrameAt);
+    } else if (medium == vmmModbusTcp && t.bytesWaiting() > 0
+               && (!m_lateTransactions.empty() || !m_recentTransactions.empty())) {
+        // Modbus TCP: answers of earlier transactions that came between two requests name their node.
+        QByteArray got = readSome(t.bytesWaiting());
         putAsideLateTransactions(got);
     }
     // Whatever is still pending from an earlier exchange is not this request's answer.
@@ -399,6 +497,33 @@ void TVexModbus::prepareLine(const RequestContext& rc)
     if (stale > 0 && !serial)
         modbusTrace(QStringLiteral("--- Discarded %1 stale bytes").arg(stale), rc.trace);
     t.clearInput();
+    return true;
+}
+
+bool TVexModbus::isLateTransaction(std::uint16_t tid) const
+{
+    return std::find(m_lateTransactions.begin(), m_lateTransactions.end(), tid) != m_lateTransactions.end();
+}
+
+bool TVexModbus::isRecentTransaction(std::uint16_t tid) const
+{
+    return std::find(m_recentTransactions.begin(), m_recentTransactions.end(), tid) != m_recentTransactions.end();
+}
+
+void TVexModbus::putAsideTransaction(const QByteArray& frame, bool trace)
+{
+    const auto tid = static_cast<std::uint16_t>((static_cast<std::uint8_t>(frame[0]) << 8) | static_cast<std::uint8_t>(frame[1]));
+    if (m_evtReceive)
+        m_evtReceive(frame);
+    if (isLateTransaction(tid)) {
+        modbusTrace(QStringLiteral("--- Late answer of transaction %1 put aside").arg(tid), trace);
+        std::erase(m_lateTransactions, tid);
+        if (m_evtLateAnswer && frame.size() > 6)
+            m_evtLateAnswer(static_cast<std::uint8_t>(frame[6]));
+    } else {
+        // An answer given again (a gateway that repeats): its transaction was answered already.
+        modbusTrace(QStringLiteral("--- Repeated answer of transaction %1 put aside").arg(tid), trace);
+    }
 }
 
 int TVexModbus::putAsideLateTransactions(QByteArray& got)
@@ -411,12 +536,7 @@ int TVexModbus::putAsideLateTransactions(QByteArray& got)
         const int length = lateTransactionFrame(got, next);
         if (length <= 0)
             return length;
-        const auto tid = static_cast<std::uint16_t>((static_cast<std::uint8_t>(got[0]) << 8) | static_cast<std::uint8_t>(got[1]));
-        std::erase(m_lateTransactions, tid);
-        if (m_evtReceive)
-            m_evtReceive(got.first(length));
-        if (m_evtLateAnswer)
-            m_evtLateAnswer(static_cast<std::uint8_t>(got[6]));
+        putAsideTransaction(got.first(length), m_vmsSettings.Debugging);
         got.remove(0, length);
     }
 }
@@ -442,7 +562,7 @@ void TVexModbus::AwaitLateAnswers(int ms, const CancelFlag* cancel)
         const qint64 waiting = t.bytesWaiting();
         if (waiting <= 0)
             continue;
-        got += t.read(waiting);
+        got += readSome(waiting);
         m_lastByteAt = c.nowMs();
         for (;;) {
             if (medium == vmmModbusTcp) {
@@ -487,7 +607,10 @@ TVexModbus::Exchange TVexModbus::exchange(const RequestContext& rc, const QByteA
         if (!t.reconnect())
             return x;
     }
-    prepareLine(rc);
+    if (!prepareLine(rc)) {
+        x.cancelled = true;
+        return x;
+    }
     if (!t.write(adu)) {
         if (!serial)
             t.reconnect(); // a failure here is found again by the next send
@@ -510,7 +633,7 @@ TVexModbus::Exchange TVexModbus::exchange(const RequestContext& rc, const QByteA
     int longestLate = 0;
     for (const ExpectedAnswer& l : late)
         longestLate = std::max(longestLate, awaitedResponseBytes(medium, l.dataLength) + 1);
-    const bool lateTransactions = medium == vmmModbusTcp && !m_lateTransactions.empty();
+    const bool lateTransactions = medium == vmmModbusTcp && (!m_lateTransactions.empty() || !m_recentTransactions.empty());
     if (lateTransactions)
         longestLate = 260; // the longest Modbus TCP frame
     // Serial: the receive buffer; TCP: the longest frame that can come, so a peer that sends more
@@ -525,7 +648,7 @@ TVexModbus::Exchange TVexModbus::exchange(const RequestContext& rc, const QByteA
     for (;;) {
         const qint64 waiting = t.bytesWaiting();
         if (waiting > 0 && buf.size() < cap) {
-            QByteArray in = t.read(std::min<qint64>(waiting, cap - buf.size() + echoLeft));
+            QByteArray in = readSome(std::min<qint64>(waiting, cap - buf.size() + echoLeft));
             if (!in.isEmpty())
                 m_lastByteAt = c.nowMs();
             const qsizetype e = std::min<qsizetype>(echoLeft, in.size());
@@ -535,6 +658,7 @@ TVexModbus::Exchange TVexModbus::exchange(const RequestContext& rc, const QByteA
         }
         if (!answerBegun && !buf.isEmpty()) {
             answerBegun = true;
+            x.firstByteAt = c.nowMs();
             if (serial)
                 deadline = std::max(deadline, c.nowMs() + lineAllowance);
         }
@@ -565,13 +689,7 @@ TVexModbus::Exchange TVexModbus::exchange(const RequestContext& rc, const QByteA
                 lateIncomplete = true;
             if (length <= 0)
                 break;
-            const auto tid = static_cast<std::uint16_t>((static_cast<std::uint8_t>(buf[0]) << 8) | static_cast<std::uint8_t>(buf[1]));
-            modbusTrace(QStringLiteral("--- Late answer of transaction %1 put aside").arg(tid), rc.trace);
-            if (m_evtReceive)
-                m_evtReceive(buf.first(length));
-            if (m_evtLateAnswer && length > 6)
-                m_evtLateAnswer(static_cast<std::uint8_t>(buf[6]));
-            std::erase(m_lateTransactions, tid);
+            putAsideTransaction(buf.first(length), rc.trace);
             buf.remove(0, length);
             answerBegun = !buf.isEmpty();
             deadline = c.nowMs() + timeout;
@@ -589,7 +707,7 @@ TVexModbus::Exchange TVexModbus::exchange(const RequestContext& rc, const QByteA
         const qint64 slice = std::max<qint64>(1, std::min(deadline - now, kPumpIntervalMs - (now - lastPump)));
         if (t.waitForBytes(t.bytesWaiting() + 1, static_cast<int>(slice)) == Transport::WaitResult::Failed) {
             x.failed = true;
-            QByteArray in = t.read(std::max<qsizetype>(0, cap - buf.size() + echoLeft));
+            QByteArray in = readSome(cap - buf.size() + echoLeft);
             const qsizetype e = std::min<qsizetype>(echoLeft, in.size());
             x.echoBytes += static_cast<int>(e);
             buf += in.mid(e);
@@ -603,11 +721,54 @@ TVexModbus::Exchange TVexModbus::exchange(const RequestContext& rc, const QByteA
         }
     }
     x.complete = buf.size() >= needed;
-    // Anything after the frame is not part of it (line noise, a second answer).
-    x.surplus = buf.size() > needed || (x.complete && t.bytesWaiting() > 0);
-    if (buf.size() > needed)
-        buf.truncate(needed);
+    if (!answersNameNoRequest(medium)) {
+        // Modbus TCP: the transaction tells whose answer it is; anything after it is not part of it.
+        x.surplus = buf.size() > needed || (x.complete && t.bytesWaiting() > 0);
+        if (buf.size() > needed)
+            buf.truncate(needed);
+        x.frame = buf;
+        return x;
+    }
+    QByteArray tail = buf.mid(needed);
+    buf.truncate(needed);
     x.frame = buf;
+    if (!x.complete || x.failed)
+        return x;
+    // An RTU frame ends with silence on the line. Bytes that follow at once mean that the frame
+    // may not be this request's answer at all: a copy of an earlier answer that came just ahead of
+    // it, say. Let them end and judge.
+    const qint64 frameAt = c.nowMs();
+    const qint64 previousFrameAt = m_lastFrameAt;
+    const ExpectedAnswer previousAnswer = m_lastAnswer;
+    m_lastFrameAt = frameAt;
+    m_lastAnswer = {expected.address, expected.functionCode, expected.dataLength, {}};
+    qint64 tailAt = tail.isEmpty() ? 0 : frameAt;
+    const int quiet = std::max(kQuietMinMs, lineMs(4));
+    if (!collectLine(tail, tailAt, frameAt + timeout + lineMs(kSerialReceiveBufferSize), quiet, cancel)) {
+        x.cancelled = true;
+        return x;
+    }
+    if (tail.isEmpty()) {
+        // That silence belongs to the pause before the next request as much as to this frame.
+        m_quietCreditMs = static_cast<int>(std::min<qint64>(c.nowMs() - frameAt, quiet));
+        return x;
+    }
+    bool copies = !buf.isEmpty() && tail.size() % buf.size() == 0;
+    for (qsizetype i = 0; copies && i < tail.size(); i += buf.size())
+        copies = tail.mid(i, buf.size()) == buf;
+    if (copies) {
+        // The same answer again (a converter that repeats at once): whichever copy is ours, the
+        // data is the same.
+        x.repeated = true;
+        learnSettle(tailAt - frameAt, rc);
+        return x;
+    }
+    x.outOfStep = true;
+    x.surplusBytes = static_cast<int>(tail.size());
+    // The frame taken may itself be the copy of the answer before: it came that long after it.
+    if (previousFrameAt > 0 && previousAnswer.address != 0
+        && matchAnswerFrame(medium, rc.invertCheck, buf, {previousAnswer}).match == FrameMatch::Matched)
+        learnSettle(x.firstByteAt - previousFrameAt, rc);
     return x;
 }
 
@@ -615,6 +776,19 @@ TVexModbus_CheckResponseError TVexModbus::judge(const RequestContext& rc, const 
                                                 int dataLength, QByteArray* data)
 {
     const TVexModbus_Medium medium = rc.settings.Medium;
+    if (x.outOfStep) {
+        // A frame followed by another that is not its copy: one of them answers something else.
+        // Neither is taken; the next attempt starts on a settled line (over TCP on a new
+        // connection, which carries nothing of this one).
+        modbusTrace(QStringLiteral("--- Out of step: %1 more bytes followed the answer; not taken, asking again")
+                        .arg(x.surplusBytes),
+                    rc.trace);
+        if (m_evtReceive)
+            m_evtReceive(x.frame);
+        if (!isSerialMedium(medium))
+            m_transport->reconnect();
+        return vmeReceiveResponse_Transient;
+    }
     if (isSerialMedium(medium)) {
         if (x.frame.isEmpty() && x.echoBytes == 0)
             return vmeReceiveResponse_Transient;
@@ -651,9 +825,13 @@ TVexModbus::AttemptResult TVexModbus::syncAttempt(const RequestContext& rc)
         return out;
     }
     modbusTrace(QStringLiteral("--- Answers of node %1 may still come: asking for an echo first").arg(rc.address), rc.trace);
-    ++rc.syncsSent;
     const Exchange x = exchange(rc, built.adu, {rc.address, pdu.functionCode, pdu.dataLength, pdu.request});
     LateAnswers& l = m_late[rc.address];
+    if (x.cancelled && !x.sent) {
+        out.cancelled = true;
+        return out;
+    }
+    ++rc.syncsSent;
     if (!x.sent) {
         out.result = vmeSendRequest_Fatal;
         return out;
@@ -687,7 +865,10 @@ TVexModbus::AttemptResult TVexModbus::attempt(const RequestContext& rc)
 {
     AttemptResult out;
     const CancelFlag* cancel = rc.cancel();
-    CancellableWait(rc.settings.Delay.BetweenCommands, cancel);
+    // The line has been silent since the last frame for the time that frame's end was awaited:
+    // that much of the pause has passed already.
+    const int credit = std::exchange(m_quietCreditMs, 0);
+    CancellableWait(std::max(0, rc.settings.Delay.BetweenCommands - credit), cancel);
     if (cancelled(cancel)) {
         out.cancelled = true;
         return out;
@@ -708,6 +889,10 @@ TVexModbus::AttemptResult TVexModbus::attempt(const RequestContext& rc)
         }
     }
     const Exchange x = exchange(rc, rc.adu, rc.expected);
+    if (x.cancelled && !x.sent) {
+        out.cancelled = true;
+        return out;
+    }
     if (!x.sent) {
         out.result = vmeSendRequest_Fatal;
         return out;

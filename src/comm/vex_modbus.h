@@ -30,6 +30,9 @@ public:
 
     // How often a wait lets the user interface process its events.
     static constexpr int kPumpIntervalMs = 50;
+    // The silence that ends an RTU frame, at least (a pty or a USB adapter holds bytes back a
+    // little; at low baud rates 3.5 characters take longer).
+    static constexpr int kQuietAfterFrameMs = 20;
 
     TVexModbus();
     ~TVexModbus();
@@ -130,8 +133,12 @@ private:
         bool cancelled = false;
         bool failed = false;   // the connection broke while waiting
         bool complete = false; // a whole frame (sound or not) arrived
-        bool surplus = false;  // bytes after it
+        bool surplus = false;  // bytes after it (Modbus TCP)
+        bool repeated = false; // RTU: the frame came again right after it
+        bool outOfStep = false; // RTU: other bytes followed the frame: it may answer something else
+        int surplusBytes = 0;
         int echoBytes = 0;     // of the line's echo of the request
+        qint64 firstByteAt = 0; // when the first byte after the echo came
         QByteArray frame;      // echo and late answers removed
     };
     // Per node: answers that may still arrive. `request` went unanswered `pending` times; `syncs`
@@ -149,7 +156,19 @@ private:
     AttemptResult attempt(const RequestContext& rc);
     AttemptResult syncAttempt(const RequestContext& rc);
     Exchange exchange(const RequestContext& rc, const QByteArray& adu, const ExpectedAnswer& expected);
-    void prepareLine(const RequestContext& rc);
+    // Settles and empties the line before a send; false when the request was cancelled meanwhile.
+    bool prepareLine(const RequestContext& rc);
+    // One read of at most the serial receive buffer.
+    QByteArray readSome(qint64 maxBytes);
+    // Reads what the line brings until `until`, or (quietMs > 0) until it has been quiet that
+    // long; keeps the first kStrayKeep bytes in got and notes when the first came. False when
+    // cancelled.
+    bool collectLine(QByteArray& got, qint64& firstAt, qint64 until, int quietMs, const CancelFlag* cancel);
+    // Bytes that came between two requests: late answers are counted off, repeated ones teach
+    // the line's settling time, the rest is noise.
+    void putAsideStray(const RequestContext& rc, QByteArray got, qint64 firstAt, qint64 previousFrameAt);
+    // An answer came again gapMs after its frame: later requests wait that long (and a margin).
+    void learnSettle(qint64 gapMs, const RequestContext& rc);
     TVexModbus_CheckResponseError judge(const RequestContext& rc, const QByteArray& adu, const Exchange& x,
                                         int dataLength, QByteArray* data);
     std::vector<ExpectedAnswer> lateCandidates(const ExpectedAnswer& current, const QByteArray& currentAdu,
@@ -159,6 +178,10 @@ private:
     // there is none, -1 when one has begun.
     int lateTransactionFrame(const QByteArray& buf, const QByteArray& adu) const;
     void noteUnanswered(const RequestContext& rc);
+    bool isLateTransaction(std::uint16_t tid) const;
+    bool isRecentTransaction(std::uint16_t tid) const;
+    // A whole Modbus TCP answer of an earlier transaction, taken off the line.
+    void putAsideTransaction(const QByteArray& frame, bool trace);
     // Takes whole answers of earlier Modbus TCP transactions off the front of got. Then: -1 one has
     // begun, 0 what is left (if anything) is none.
     int putAsideLateTransactions(QByteArray& got);
@@ -191,7 +214,18 @@ private:
     std::array<LateAnswers, 256> m_late{};
     // Modbus TCP requests that went unanswered: their answers are known by the transaction.
     std::deque<std::uint16_t> m_lateTransactions;
+    // Modbus TCP requests answered lately: a gateway may send their answers again.
+    static constexpr std::size_t kRecentTransactions = 16;
+    std::deque<std::uint16_t> m_recentTransactions;
     qint64 m_lastByteAt = 0; // when the port last brought a byte
+    // RTU: when the last whole frame came, the shape of the answer it was taken for, and how long
+    // the line keeps bringing answers again after their frame (0 until it has done so).
+    static constexpr qsizetype kStrayKeep = 4 * kSerialReceiveBufferSize;
+    qint64 m_lastFrameAt = 0;
+    ExpectedAnswer m_lastAnswer;
+    int m_settleMs = 0;
+    // The silence kept after the last frame (to see that it ended), counted into the next pause.
+    int m_quietCreditMs = 0;
     std::uint16_t m_wrdSyncToken = 0;
 };
 

@@ -170,6 +170,13 @@ void FrameChannel::answer(std::uint8_t address, const QByteArray& pdu, const QBy
         } else {
             m_steps.push_back({f, 0, false});
         }
+        // A converter that repeats its answers: the copy goes out before the next request is
+        // taken, so it reaches the client just ahead of the next answer.
+        if (r.faults.repeatMs >= 0) {
+            if (r.faults.repeatMs > 0)
+                m_steps.push_back({{}, r.faults.repeatMs, false});
+            m_steps.push_back({f, 0, false});
+        }
     }
     if (!serial && r.dropAfter > 0 && m_requests >= r.dropAfter) {
         m_network.log(QStringLiteral("%1 %2: closing after %3 requests").arg(mediumName(m_medium), peerName()).arg(m_requests));

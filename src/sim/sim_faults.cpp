@@ -40,6 +40,7 @@ constexpr KindName kKinds[] = {
     {"drop-after", FaultKind::DropAfter, KindName::Required},
     {"echo", FaultKind::Echo, KindName::None},
     {"wrong-echo", FaultKind::WrongEcho, KindName::None},
+    {"repeat", FaultKind::Repeat, KindName::Optional},
 };
 
 std::optional<int> number(const QString& s, int low, int high)
@@ -123,18 +124,23 @@ std::optional<FaultSpec> parseFault(const QString& text, QString* error)
         return fail(QStringLiteral("\"%1\" needs a value").arg(kindName));
     if (eq >= 0) {
         std::optional<int> v;
+        // Times may carry their unit: "slow=500ms", "repeat=150ms".
+        const bool timed = f.kind == FaultKind::Slow || f.kind == FaultKind::Split || f.kind == FaultKind::Repeat;
+        const QString value = timed && valueText.endsWith(QLatin1String("ms"), Qt::CaseInsensitive) ? valueText.chopped(2)
+                                                                                                   : valueText;
         switch (f.kind) {
         case FaultKind::Exception:
-            v = number(valueText, 1, 255);
+            v = number(value, 1, 255);
             break;
         case FaultKind::Slow:
-            v = number(valueText, 0, 60000);
+            v = number(value, 0, 60000);
             break;
         case FaultKind::Split:
-            v = number(valueText, 0, 10000);
+        case FaultKind::Repeat:
+            v = number(value, 0, 10000);
             break;
         case FaultKind::DropAfter:
-            v = number(valueText, 1, 1000000);
+            v = number(value, 1, 1000000);
             break;
         default:
             break;
@@ -144,6 +150,8 @@ std::optional<FaultSpec> parseFault(const QString& text, QString* error)
         f.value = *v;
     } else if (f.kind == FaultKind::Split) {
         f.value = 20;
+    } else if (f.kind == FaultKind::Repeat) {
+        f.value = 150;
     }
 
     if (at >= 0) {
@@ -299,6 +307,9 @@ FaultPlan FaultEngine::plan(const RequestInfo& request)
         case FaultKind::WrongEcho:
             p.wrongEcho = true;
             break;
+        case FaultKind::Repeat:
+            p.repeatMs = std::max(p.repeatMs, f.value);
+            break;
         case FaultKind::DropAfter:
             break;
         }
@@ -336,7 +347,7 @@ QString faultHelpText()
         "  short             leave the last data byte out of the answer (check word still right)\n"
         "  exception=N       answer exception N (1 illegal function, 2 address, 3 value,\n"
         "                    4 device failure, 6 busy, 11 gateway target ...), also for absent nodes\n"
-        "  slow=MS           answer MS milliseconds late\n"
+        "  slow=MS           answer MS milliseconds late (times may be written 500 or 500ms)\n"
         "  split[=MS]        send the answer in two parts MS ms apart (default 20)\n"
         "  drop              TCP: close the connection instead of answering\n"
         "  drop-after=N      TCP: close the connection after its N-th request (node=, medium= only)\n"
@@ -344,6 +355,8 @@ QString faultHelpText()
         "                    conditions also bytes that form no request)\n"
         "  wrong-echo        a sound frame that does not fit the request: a read's byte count 2 too\n"
         "                    low, a write's first register + 1, the last byte of an echo changed\n"
+        "  repeat[=MS]       send the answer once more MS ms after it (default 150), as some\n"
+        "                    serial-to-Ethernet converters do; the next request waits behind the copy\n"
         "Conditions (all must hold; several node= or reg= are alternatives):\n"
         "  node=N|A-B  reg=N|A-B (the request touches it)  fc=N  medium=tcp|rtu-tcp|serial\n"
         "  after=N (skip the first N matching requests)  count=N (then only N of them)\n"

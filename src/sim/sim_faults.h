@@ -29,6 +29,7 @@ enum class FaultKind {
     DropAfter,
     Echo,
     WrongEcho,
+    Repeat,
 };
 
 struct FaultSpec {
@@ -75,6 +76,7 @@ struct FaultPlan {
     int exception = 0;
     int delayMs = 0;
     int splitMs = -1;
+    int repeatMs = -1; // the answer is sent once more this long after it
     QStringList applied; // texts of the faults that fired, for the trace
 };
 

@@ -470,6 +470,58 @@ TEST(CliOptions, BadLinksAndOptionsAreRefusedWithAReason)
     EXPECT_TRUE(r.err.contains(QLatin1String("Unable to open the selected communication port."))) << qPrintable(r.err);
 }
 
+// The settings the program starts with (Direct Link RS232, "RTS Control" checked) on a real pty:
+// the setup window's test and zrv-cli open the port alike, neither of them in RS-485 mode.
+TEST(CliOptions, TheProgramsDefaultSerialSettingsOpenInTheWindowAndOnTheCommandLine)
+{
+    if (!socatAvailable())
+        GTEST_SKIP() << "socat is not installed";
+    PtyPair pty;
+    ASSERT_TRUE(pty.start());
+    Sim sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--serial"), pty.simEnd(), QStringLiteral("--baud"), QStringLiteral("9600"),
+                           QStringLiteral("--check-word"), QStringLiteral("inverted")}))
+        << qPrintable(sim.error());
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("zrv.ini"));
+    {
+        TReg reg(kComSettingsKeyPath, settings);
+        SerialSetupFields f;
+        ASSERT_EQ(f.serialType, 1);
+        ASSERT_TRUE(f.rtsControl);
+        f.chooseSerialDevice(pty.programEnd());
+        SaveSerialSetupFields(reg, f);
+    }
+    {
+        LinkRig rig;
+        TSerialSetup window(rig.project, rig.prompter, settings);
+        window.FormShow();
+        EXPECT_TRUE(window.TestClick());
+        EXPECT_EQ(window.client().Settings().SerialInterface, msiRs232);
+        EXPECT_TRUE(window.client().LastOpenWarning().isEmpty()) << qPrintable(window.client().LastOpenWarning());
+        window.Close_Communications();
+    }
+    const CliResult r = runCli({QStringLiteral("identify")}, settings);
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.out.contains(QLatin1String("Firmware:      7.46\n")));
+    EXPECT_FALSE(r.err.contains(QLatin1String("RS-485"))) << qPrintable(r.err);
+
+    // On the RS485 link "RTS Control" asks for the port's RS-485 mode, which a pty does not
+    // offer: both say so and go on.
+    const CliResult rs485 = runCli({QStringLiteral("identify"), QStringLiteral("--link"),
+                                    QStringLiteral("serial:%1?if=rs485").arg(pty.programEnd()),
+                                    QStringLiteral("--attempts"), QStringLiteral("1"), QStringLiteral("--timeout"),
+                                    QStringLiteral("100")},
+                                   settings);
+    EXPECT_TRUE(rs485.err.contains(QLatin1String("does not offer the kernel's RS-485 mode"))) << qPrintable(rs485.err);
+    const CliResult noRts = runCli({QStringLiteral("identify"), QStringLiteral("--link"),
+                                    QStringLiteral("serial:%1?if=rs485&rts=0").arg(pty.programEnd()),
+                                    QStringLiteral("--attempts"), QStringLiteral("1"), QStringLiteral("--timeout"),
+                                    QStringLiteral("100")},
+                                   settings);
+    EXPECT_FALSE(noRts.err.contains(QLatin1String("RS-485"))) << qPrintable(noRts.err);
+}
+
 TEST(CliOptions, WithoutALinkTheSavedSettingsAreUsed)
 {
     Sim sim;

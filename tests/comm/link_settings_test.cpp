@@ -241,6 +241,34 @@ TEST(ClientSettings, SerialFieldsMakeAnRtuLink)
     EXPECT_EQ(s.Delay.TransientError, 65535);
 }
 
+// One rule for the setup window and zrv-cli: RTS switches the line direction on an RS485 link only.
+TEST(ClientSettings, TheSerialLineOfEachConnection)
+{
+    const struct {
+        int identifier;
+        bool rts;
+        TVexModbus_SerialInterface line;
+        bool inverted;
+    } cases[] = {
+        {1, true, msiRs232, true},   // the program's default: Direct Link (RS232), "RTS Control" checked
+        {1, false, msiRs232, true},
+        {3, true, msiRs485, false},  // Direct Link (RS485)
+        {3, false, msiRs232, false}, // an adapter that switches by itself
+        {13, true, msiRs485, false}, // Multi-Drop (RS485 Network)
+    };
+    for (const auto& c : cases) {
+        TVexModbus_Settings s;
+        s.Options = {vmoInvertErrorCheck}; // whatever was there before
+        ApplySerialInterface(s, c.identifier, c.rts);
+        EXPECT_EQ(s.SerialInterface, c.line) << c.identifier << " " << c.rts;
+        EXPECT_EQ(s.Options.contains(vmoInvertErrorCheck), c.inverted) << c.identifier;
+    }
+    // The fields as they are when nothing was ever saved.
+    const TVexModbus_Settings defaults = ModbusSettingsOfFields(SerialSetupFields{});
+    EXPECT_EQ(defaults.SerialInterface, msiRs232);
+    EXPECT_TRUE(defaults.Options.contains(vmoInvertErrorCheck));
+}
+
 TEST(ClientSettings, EthernetFieldsMakeATcpLink)
 {
     SerialSetupFields f;

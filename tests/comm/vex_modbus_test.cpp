@@ -28,9 +28,14 @@ TEST_F(ClientTest, ReadSendsTheAduAfterTheDelayAndTakesTheValues)
     ASSERT_EQ(line.writes.size(), 1u);
     EXPECT_EQ(line.writes[0], kReadRequest);
     EXPECT_EQ(line.writeTimes[0], 50); // Delay.BetweenCommands
-    EXPECT_EQ(clock.now, 70);          // ends as soon as the response is complete
+    // Ends when the response is complete and the line has kept the silence that ends a frame.
+    EXPECT_EQ(clock.now, 70 + TVexModbus::kQuietAfterFrameMs);
     EXPECT_EQ(rs.ResponseError, vmeNone);
     EXPECT_TRUE(errors.empty());
+    // That silence is part of the pause before the next request: 50 ms after the answer, as before.
+    line.reply(readReply(), 20);
+    ASSERT_TRUE(client.ReadHoldingRegisters(1, 1000, values, &rs));
+    EXPECT_EQ(line.writeTimes[1], 70 + 50);
 }
 
 TEST_F(ClientTest, NoAnswerOnSerialIsTriedFiveTimesThenAskedAndRetryStartsAnotherFive)
@@ -352,20 +357,22 @@ TEST_F(ClientTest, ExceptionResponseEndsTheWaitEarly)
     EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].error, vmeIllegalDataAddress_Fatal);
-    EXPECT_EQ(errors[0].atMs, 60);
+    EXPECT_EQ(errors[0].atMs, 60 + TVexModbus::kQuietAfterFrameMs);
 }
 
-TEST_F(ClientTest, SerialReceiveTakesAtMostTheBufferAndIgnoresTrailingNoise)
+TEST_F(ClientTest, SerialReceiveTakesAtMostTheBufferAndTrailingNoiseIsNotTaken)
 {
     open(vmmModbusRtu);
+    // A sound frame with noise behind it may not be this request's answer: asked again.
     line.reply(readReply() + QByteArray(3000, '\x01'));
+    line.reply(rtu(hex("01 03") + registerData({0x0C, 0x0D})));
     std::vector<std::uint16_t> values(2, 0);
     EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values));
+    EXPECT_EQ(values, (std::vector<std::uint16_t>{0x0C, 0x0D}));
+    EXPECT_EQ(line.writes.size(), 2u);
     for (qint64 n : line.readSizes)
         EXPECT_LE(n, kSerialReceiveBufferSize);
-    // what is left on the line is discarded before the next request
-    line.reply(readReply());
-    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values));
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(ClientTest, SerialEchoIsDroppedAndAMissingEchoFails)
@@ -640,6 +647,151 @@ TEST_F(ClientTest, ALateModbusTcpAnswerIsKnownByItsTransaction)
     EXPECT_EQ(rs.ResponseError, vmeTcp_TransactionIdentifier_Transient);
 }
 
+// ---- answers that come again (a converter that repeats them) -----------------------------------
+// RTU frames name no request: a copy of the last answer that comes just ahead of the next answer
+// looks like it. The frame must then be followed by silence; anything else after it puts the
+// exchange out of step, and it is asked again on a settled line.
+
+class OutOfStepTest : public ClientFixture, public ::testing::WithParamInterface<TVexModbus_Medium> {
+protected:
+    void SetUp() override
+    {
+        ClientFixture::SetUp();
+        open(GetParam());
+    }
+    bool overTcp() const { return GetParam() == vmmTcpIp; }
+    static QByteArray answer(std::uint16_t a, std::uint16_t b) { return rtu(hex("01 03") + registerData({a, b})); }
+    std::vector<std::uint16_t> read(std::uint16_t first)
+    {
+        std::vector<std::uint16_t> values(2, 0);
+        TVexModbus_RequestSettings rs;
+        rs.Options = {vmoAutoIgnoreError};
+        if (!client.ReadHoldingRegisters(1, first, values, &rs))
+            return {};
+        return values;
+    }
+};
+
+TEST_P(OutOfStepTest, ACopyOfTheLastAnswerAheadOfTheNextIsNeverTakenForIt)
+{
+    line.reply(answer(1, 2));
+    EXPECT_EQ(read(1000), (std::vector<std::uint16_t>{1, 2}));
+
+    // Just ahead of the next answer, in a piece of its own.
+    line.replySegments({{5, answer(1, 2)}, {6, answer(3, 4)}});
+    line.reply(answer(3, 4));
+    EXPECT_EQ(read(1010), (std::vector<std::uint16_t>{3, 4}));
+    EXPECT_EQ(line.writes.size(), 3u); // asked again
+    EXPECT_EQ(line.writes[2], line.writes[1]);
+    EXPECT_EQ(line.reconnects, overTcp() ? 1 : 0);
+
+    // In one piece with it.
+    line.reply(answer(3, 4) + answer(5, 6));
+    line.reply(answer(5, 6));
+    EXPECT_EQ(read(1020), (std::vector<std::uint16_t>{5, 6}));
+    EXPECT_EQ(line.writes.size(), 5u);
+
+    // Noise after the frame is no better: the frame may not be this request's.
+    line.reply(answer(7, 8) + hex("55 AA"));
+    line.reply(answer(7, 8));
+    EXPECT_EQ(read(1030), (std::vector<std::uint16_t>{7, 8}));
+    EXPECT_EQ(line.writes.size(), 7u);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_P(OutOfStepTest, AnExchangeThatStaysOutOfStepIsNeverCountedAsRead)
+{
+    for (int i = 0; i < 5; ++i)
+        line.reply(answer(1, 2) + answer(3, 4));
+    TVexModbus_RequestSettings rs;
+    rs.Options = {vmoAutoIgnoreError};
+    std::vector<std::uint16_t> values(2, 0);
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1010, values, &rs));
+    EXPECT_EQ(values, (std::vector<std::uint16_t>{0, 0}));
+    EXPECT_EQ(rs.ResponseError, vmeReceiveResponse_Transient);
+    EXPECT_TRUE(rs.ErrorWasIgnored);
+    EXPECT_EQ(line.writes.size(), 5u);
+}
+
+TEST_P(OutOfStepTest, TheLineSettlesForAsLongAsItsCopiesTakeBeforeTheNextRequest)
+{
+    line.reply(answer(1, 2));
+    EXPECT_EQ(read(1000), (std::vector<std::uint16_t>{1, 2}));
+    const qint64 firstAnswerAt = line.writeTimes[0] + 1;
+    // The copy comes 100 ms after its answer, just ahead of the next answer (the next request goes
+    // out 50 ms after the answer).
+    const qint64 copyAfter = firstAnswerAt + 100 - (firstAnswerAt + 50);
+    ASSERT_GT(copyAfter, 0);
+    line.replySegments({{copyAfter, answer(1, 2)}, {copyAfter + 1, answer(3, 4)}});
+    // Asked again, the answer comes, and its copy 100 ms after it.
+    line.replySegments({{1, answer(3, 4)}, {101, answer(3, 4)}});
+    EXPECT_EQ(read(1010), (std::vector<std::uint16_t>{3, 4}));
+    ASSERT_EQ(line.writes.size(), 3u);
+    const qint64 answeredAt = line.writeTimes[2] + 1;
+
+    // From now on the next request waits for the copy (and a margin) and puts it aside.
+    line.reply(answer(5, 6));
+    EXPECT_EQ(read(1020), (std::vector<std::uint16_t>{5, 6}));
+    ASSERT_EQ(line.writes.size(), 4u);
+    EXPECT_GE(line.writeTimes[3], answeredAt + 100 + TVexModbus::kQuietAfterFrameMs);
+    EXPECT_EQ(line.repliesLeft(), 0);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_P(OutOfStepTest, TheSameFrameTwiceIsTheSameAnswerWhicheverCopyIsOurs)
+{
+    line.reply(answer(1, 2) + answer(1, 2));
+    EXPECT_EQ(read(1000), (std::vector<std::uint16_t>{1, 2}));
+    EXPECT_EQ(line.writes.size(), 1u);
+    EXPECT_EQ(line.reconnects, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtu, OutOfStepTest, ::testing::Values(vmmModbusRtu, vmmTcpIp),
+                         [](const ::testing::TestParamInfo<TVexModbus_Medium>& i) {
+                             return std::string(i.param == vmmModbusRtu ? "Serial" : "OverTcp");
+                         });
+
+TEST_F(ClientTest, ARepeatedModbusTcpAnswerIsKnownByItsTransactionAndPutAside)
+{
+    open(vmmModbusTcp);
+    line.reply(mbap(0, 1, hex("03") + registerData({1})));
+    std::vector<std::uint16_t> values(1, 0);
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values));
+    line.replySegments({{5, mbap(0, 1, hex("03") + registerData({1}))}, {6, mbap(1, 1, hex("03") + registerData({2}))}});
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values));
+    EXPECT_EQ(values[0], 2);
+    // In one piece with it.
+    line.reply(mbap(1, 1, hex("03") + registerData({2})) + mbap(2, 1, hex("03") + registerData({3})));
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values));
+    EXPECT_EQ(values[0], 3);
+    EXPECT_EQ(line.writes.size(), 3u);
+    EXPECT_EQ(line.reconnects, 0);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ClientTest, TheDrainOfLateAnswersReadsNoMoreThanTheBufferAtATime)
+{
+    auto s = settingsFor(vmmModbusRtu);
+    s.MaxAttempts = 1;
+    open(s);
+    std::vector<std::uint16_t> values(2, 0);
+    TVexModbus_RequestSettings rs;
+    rs.Options = {vmoAutoIgnoreError};
+    line.noReply();
+    EXPECT_FALSE(client.ReadHoldingRegisters(1, 1000, values, &rs));
+    ASSERT_TRUE(client.AnswersOutstanding());
+    // The late answer and a burst behind it are on the line when the next request is prepared.
+    line.inject(readReply() + QByteArray(1021, '\x01'), clock.now + 10);
+    line.replySegments({{1, syncEcho(1, 1)}});
+    line.reply(rtu(hex("01 03") + registerData({0x0101, 0x0202})));
+    line.readSizes.clear();
+    EXPECT_TRUE(client.ReadHoldingRegisters(1, 1010, values, &rs));
+    EXPECT_EQ(values, (std::vector<std::uint16_t>{0x0101, 0x0202}));
+    ASSERT_FALSE(line.readSizes.empty());
+    for (qint64 n : line.readSizes)
+        EXPECT_LE(n, kSerialReceiveBufferSize);
+}
+
 TEST_F(ClientTest, TheTimeoutCountsToTheFirstByteAndTheLineTimeFollows)
 {
     // 123 registers at 4800 baud 8N1: 251 bytes, 523 ms on the line, more than the time-out.
@@ -655,7 +807,7 @@ TEST_F(ClientTest, TheTimeoutCountsToTheFirstByteAndTheLineTimeFollows)
     std::vector<std::uint16_t> values(123, 0);
     EXPECT_TRUE(client.ReadHoldingRegisters(1, 1000, values));
     EXPECT_EQ(values, words);
-    EXPECT_EQ(clock.now, 50 + 450 + 523);
+    EXPECT_EQ(clock.now, 50 + 450 + 523 + TVexModbus::kQuietAfterFrameMs);
     EXPECT_TRUE(errors.empty());
 
     // No first byte within the time-out: no answer, whatever would follow.

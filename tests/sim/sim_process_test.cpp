@@ -157,6 +157,35 @@ TEST(SimProcess, RtuOverTcpFrameFaults)
     EXPECT_EQ(sim.terminate(), 0);
 }
 
+TEST(SimProcess, RepeatSendsTheAnswerAgainAfterItsTimeAndTheNextAnswerAfterTheCopy)
+{
+    SimProcess sim;
+    ASSERT_TRUE(sim.start(args(QStringLiteral("--rtu-tcp 127.0.0.1:0 --nodes 2 --fault repeat=100ms"))))
+        << sim.error().toStdString();
+    QTcpSocket s;
+    s.connectToHost(QStringLiteral("127.0.0.1"), sim.port(QStringLiteral("rtu-tcp")));
+    ASSERT_TRUE(s.waitForConnected(3000));
+    const QByteArray first = rtuFrame(2, QByteArray::fromHex("030202ea"));
+    // Two requests back to back: answer, its copy, then the second answer, in that order.
+    s.write(rtuFrame(2, readPdu(2100, 1)) + rtuFrame(2, readPdu(2100, 1)));
+    QByteArray in;
+    QElapsedTimer t;
+    t.start();
+    qint64 firstAt = -1, copyAt = -1;
+    while (in.size() < 3 * first.size() && t.elapsed() < 10000) {
+        if (!s.waitForReadyRead(10000))
+            break;
+        in += s.readAll();
+        if (firstAt < 0 && in.size() >= first.size())
+            firstAt = t.elapsed();
+        if (copyAt < 0 && in.size() >= 2 * first.size())
+            copyAt = t.elapsed();
+    }
+    EXPECT_EQ(in, first + first + first);
+    EXPECT_GE(copyAt - firstAt, 90); // never before its time (a busy machine may make it later)
+    EXPECT_EQ(sim.terminate(), 0);
+}
+
 TEST(SimProcess, WrongEchoKeepsTheFrameSoundButNotItsContent)
 {
     SimProcess sim;

@@ -120,7 +120,9 @@ TEST(SimFaults, Syntax)
         {"echo=1", false},                  {"noanswer@node=300", false},    {"noanswer@reg=20-10", false},
         {"noanswer@medium=radio", false},   {"noanswer@", false},            {"noanswer@speed=1", false},
         {"drop-after=3@reg=1000", false},   {"slow=-1", false},             {"wrong-echo@fc=16", true},
-        {"wrong-echo=1", false},
+        {"wrong-echo=1", false},            {"repeat", true},                {"repeat=150ms", true},
+        {"repeat=0", true},                 {"repeat=fast", false},          {"slow=500ms", true},
+        {"exception=2ms", false},
     };
     for (const Case& c : cases) {
         QString error;
@@ -132,6 +134,13 @@ TEST(SimFaults, Syntax)
     }
     const auto split = parseFault(QStringLiteral("split"), nullptr);
     EXPECT_EQ(split->value, 20);
+    EXPECT_EQ(parseFault(QStringLiteral("repeat"), nullptr)->value, 150);
+    EXPECT_EQ(parseFault(QStringLiteral("repeat=80ms@node=2"), nullptr)->value, 80);
+
+    FaultEngine e;
+    e.add(*parseFault(QStringLiteral("repeat=80ms@node=2"), nullptr));
+    EXPECT_EQ(e.plan(describeRequest(Medium::RtuTcp, 2, readPdu(1000, 1))).repeatMs, 80);
+    EXPECT_EQ(e.plan(describeRequest(Medium::RtuTcp, 3, readPdu(1000, 1))).repeatMs, -1);
 }
 
 TEST(SimFaults, ConditionsSelectTheRequests)
