@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace zrv {
@@ -392,16 +393,29 @@ bool TTrender::loadPlaybackData(const QString& path, QStringList files)
     TrendData data;
     ExportRing ring;
     QStringList leftOut;
+    // What the chart does not show of the file is said, not hidden: damaged lines skipped (the
+    // traces break there) and lines past what playback reads.
+    QStringList notes;
     bool read = false;
     if (files.size() > 1) {
         TrendSeriesReader reader(models, table);
         reader.setProgress(progress);
         read = reader.read(files, header, data, &ring);
         leftOut = reader.leftOut();
+        if (reader.skippedLines() > 0)
+            notes << trendmsg::DamagedLinesSkipped.arg(reader.skippedLines())
+                         .arg(reader.firstSkippedLine())
+                         .arg(QStringLiteral(" of ") + QFileInfo(reader.firstSkippedFile()).fileName());
     } else {
         TrendFileReader reader(models, table, &m_prompter);
         reader.setProgress(progress);
         read = reader.ReadTrendData(path, header, 1, std::min(header.dataLines, kTrendMaxRecords), data, &ring);
+        if (header.skippedLines > 0)
+            notes << trendmsg::DamagedLinesSkipped.arg(header.skippedLines)
+                         .arg(header.skippedLineNumbers.empty() ? 0 : header.skippedLineNumbers.front())
+                         .arg(QString());
+        if (header.dataLines > kTrendMaxRecords)
+            notes << trendmsg::FileCut.arg(header.dataLines).arg(kTrendMaxRecords);
     }
     if (!read || data.lines == 0) {
         if (!aborted())
@@ -484,12 +498,22 @@ bool TTrender::loadPlaybackData(const QString& path, QStringList files)
         if (selectedRow(n) <= 0 || values.empty())
             continue;
         const Channel& c = ch(n);
-        m_data.reserve(n - 1, static_cast<qsizetype>(values.size()));
-        m_data.reserve(n + kTrendChannels - 1, static_cast<qsizetype>(values.size()));
+        const auto samples = static_cast<qsizetype>(values.size() + data.gaps.size());
+        m_data.reserve(n - 1, samples);
+        m_data.reserve(n + kTrendChannels - 1, samples);
         double lo = values.front(), hi = values.front(), plo = 0, phi = 0;
         bool firstPercent = true;
+        auto gap = data.gaps.begin();
+        constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
         for (std::size_t i = 0; i < values.size(); ++i) {
             const double at = static_cast<double>(data.msecs[i]) / 1000.0;
+            if (gap != data.gaps.end() && *gap == i) {
+                // Lines are missing here: a gap in the trace, halfway to the sample before.
+                const double gapAt = (static_cast<double>(data.msecs[i - 1]) / 1000.0 + at) / 2;
+                m_data.append(n - 1, gapAt, kNaN);
+                m_data.append(n + kTrendChannels - 1, gapAt, kNaN);
+                ++gap;
+            }
             const double v = values[i];
             const double p = PercentOfFullScale(static_cast<fixed_t>(std::llround(v * kFixedOne)), c.maximum, c.minimum);
             m_data.append(n - 1, at, v);
@@ -541,6 +565,8 @@ bool TTrender::loadPlaybackData(const QString& path, QStringList files)
             names << QFileInfo(f).fileName();
         m_prompter.information(trendmsg::SeriesFilesLeftOut + u'\r' + names.join(u'\r'));
     }
+    if (!notes.isEmpty())
+        m_prompter.warning(notes.join(u'\r'));
     return true;
 }
 

@@ -1,6 +1,7 @@
 // zrv-cli audit: every node of the network against one reference parameter file, or against its own
 // latest backup in a folder; one line per difference and a summary per node. Exit 0 no drift,
 // 1 drift, 2 error.
+#include "cli_files.h"
 #include "cli_fleet.h"
 #include "cli_json.h"
 #include "interrupt.h"
@@ -44,10 +45,8 @@ int runAudit(CliContext& c)
             return 2;
         }
     }
-    if (!reference.isEmpty() && !QFileInfo(reference).isFile()) {
-        c.err << "zrv-cli audit: the reference file " << reference << " does not exist\n";
+    if (!reference.isEmpty() && !checkInputFile(c.err, "audit", reference))
         return 2;
-    }
     if (!against.isEmpty() && !QFileInfo(against).isDir()) {
         c.err << "zrv-cli audit: the backup folder " << against << " does not exist\n";
         return 2;

@@ -1,5 +1,6 @@
 // zrv-cli compare: a parameter file against the starter, parameter by parameter as the comparison
 // view shows them. Exit status 0: the same; 1: different; 2: error.
+#include "cli_files.h"
 #include "cli_json.h"
 #include "cli_link.h"
 #include <QJsonArray>
@@ -21,6 +22,8 @@ int runCompare(CliContext& c)
         c.err << "usage: zrv-cli compare --in FILE [--json] " << kLinkOptionsSynopsis << "\n";
         return 2;
     }
+    if (!checkInputFile(c.err, "compare", in))
+        return 2;
     if (!s.open())
         return s.fail(QStringLiteral("compare"), 2);
     s.prompter().setOpenFileName(in);

@@ -252,13 +252,12 @@ int runRecord(CliContext& c)
             loop.requestStop();
             return;
         }
-        c.out << writer.path() << "\n";
-        c.out.flush();
         // The duration is the recording's, from its first file on.
         elapsed.start();
     };
     qint64 records = 0;
-    int filesShown = 1;
+    // A file is named on the output once it holds a record: the files named are the files left.
+    int filesShown = 0;
     bool writeFailed = false;
     loop.passStarted = [&] {
         if (s.interrupted() || (durationMs > 0 && elapsed.isValid() && elapsed.elapsed() >= durationMs))
@@ -270,7 +269,8 @@ int runRecord(CliContext& c)
             return false;
         }
         ++records;
-        for (; filesShown < writer.filesBegun().size(); ++filesShown)
+        const qsizetype withRecords = writer.filesBegun().size() - (writer.recordCount() == 0 ? 1 : 0);
+        for (; filesShown < withRecords; ++filesShown)
             c.out << writer.filesBegun()[filesShown] << "\n";
         c.out.flush();
         return true;
@@ -280,8 +280,15 @@ int runRecord(CliContext& c)
 
     LiveSampleSource source(p, s.link());
     const TrendLoop::Result result = loop.run(source, channelNodes, rows, loadRating);
+    // A file without a record (nothing was read, or the recording ended just after a file was
+    // cut) is a header alone, which playback and trend-csv refuse: it is not left behind.
+    const bool lastFileEmpty = begun && writer.fileOpen() && writer.recordCount() == 0;
+    const QString emptyFile = writer.path();
     writer.CloseTrendFile();
-    const QString tally = QStringLiteral("%1 records in %2 files").arg(records).arg(writer.filesBegun().size());
+    qsizetype filesKept = writer.filesBegun().size();
+    if (lastFileEmpty && QFile::remove(emptyFile))
+        --filesKept;
+    const QString tally = QStringLiteral("%1 records in %2 files").arg(records).arg(filesKept);
     if (s.interrupted())
         return s.interruptedExit(QStringLiteral("record"), tally);
     if (result == TrendLoop::Result::PrepareFailed) {
@@ -298,6 +305,10 @@ int runRecord(CliContext& c)
               << (result == TrendLoop::Result::LinkLost ? QStringLiteral(": Communication has been lost.") : QString())
               << "; " << tally << "\n";
         return s.fail(QStringLiteral("record"));
+    }
+    if (records == 0) {
+        c.err << "zrv-cli record: nothing was recorded; no file is left\n";
+        return 1;
     }
     c.err << "zrv-cli record: " << tally << "\n";
     return 0;

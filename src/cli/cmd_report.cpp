@@ -1,6 +1,7 @@
 // zrv-cli report: the parameter report of a parameter file, as the overview prints it, written
 // in the format its extension names.
 #include "cli_command.h"
+#include "cli_files.h"
 #include "cli_link.h"
 #include "console_prompter.h"
 #include "overview_table.h"
@@ -71,6 +72,12 @@ int runComparisonReport(CliContext& c, const QString& link, bool passwords)
         c.err << "zrv-cli report: unknown argument \"" << c.args.first() << "\"\n" << usage;
         return 2;
     }
+    if (!checkInputFile(c.err, "report", in))
+        return 1;
+    if (sameFile(in, out)) {
+        c.err << "zrv-cli report: " << out << " is the input file; the report needs a name of its own\n";
+        return 2;
+    }
     if (!s.open())
         return s.fail(QStringLiteral("report"));
     s.prompter().setOpenFileName(QDir::current().absoluteFilePath(in));
@@ -128,6 +135,12 @@ int runReport(CliContext& c)
     if (!format)
         return 2;
 
+    if (!checkInputFile(c.err, "report", in))
+        return 1;
+    if (sameFile(in, out)) {
+        c.err << "zrv-cli report: " << out << " is the input file; the report needs a name of its own\n";
+        return 2;
+    }
     ConsolePrompter prompter(c.err, yes);
     const std::unique_ptr<Project> opened = OpenFileProject(in, custom, prompter);
     if (!opened)

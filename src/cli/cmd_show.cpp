@@ -1,5 +1,6 @@
 // zrv-cli show: a parameter file's header and parameters as the parameter overview shows them.
 #include "cli_command.h"
+#include "cli_files.h"
 #include "console_prompter.h"
 #include "parameter_file_commands.h"
 #include "project_information.h"
@@ -21,6 +22,8 @@ int runShow(CliContext& c)
         return 2;
     }
     const QString path = c.args.first();
+    if (!checkInputFile(c.err, "show", path))
+        return 1;
 
     ConsolePrompter prompter(c.err, yes);
     const std::unique_ptr<Project> opened = OpenFileProject(path, custom, prompter);

@@ -1,5 +1,6 @@
 // zrv-cli trend-csv: a trend file (.ZRVO) as a CSV file, every data line of it.
 #include "cli_command.h"
+#include "cli_files.h"
 #include "console_prompter.h"
 #include "trend_file_reader.h"
 
@@ -20,9 +21,12 @@ int runTrendCsv(CliContext& c)
         return 2;
     }
     const QString in = c.args.first();
-    if (!QFileInfo(in).isFile()) {
-        c.err << "zrv-cli: " << in << ": no such file\n";
+    if (!checkInputFile(c.err, "trend-csv", in))
         return 1;
+    // --yes replaces an existing output, never the recording itself.
+    if (sameFile(in, out)) {
+        c.err << "zrv-cli trend-csv: " << out << " is the input file; the CSV needs a name of its own\n";
+        return 2;
     }
     if (QFileInfo::exists(out) && !yes) {
         c.err << "zrv-cli: " << out << " exists; --yes replaces it\n";

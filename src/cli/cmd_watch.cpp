@@ -2,6 +2,7 @@
 // same reading as the monitor panel (the blocks of the node's signals, one request per block,
 // scaled against each node's own motor ratings).
 #include "cli_link.h"
+#include "csv_cell.h"
 #include "interrupt.h"
 #include "live_reading.h"
 
@@ -35,13 +36,45 @@ int findSignal(const SignalTable& t, const QString& name)
     return 0;
 }
 
-QString csvField(QString s)
+// Timers count in units of their own (milliseconds, seconds, minutes) and are shown as times of
+// day; in a CSV column they are seconds, so one unit in the heading holds for every row.
+bool isTimerShownAsTime(const PRM_REC& r)
 {
-    if (s.contains(u',') || s.contains(u'"')) {
-        s.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        s = u'"' + s + u'"';
+    return (r.EDIT_TYPE == scTime || r.EDIT_TYPE == scMultiRegisterTime) && r.TimeFormat != tifNone;
+}
+
+// count / 10^decimals with exactly that many decimals, "." as decimal point.
+QString scaledText(long long count, int decimals)
+{
+    if (decimals == 0)
+        return QString::number(count);
+    long long unit = 1;
+    for (int i = 0; i < decimals; ++i)
+        unit *= 10;
+    const bool negative = count < 0;
+    const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(count) : static_cast<unsigned long long>(count);
+    return QStringLiteral("%1%2.%3")
+        .arg(negative ? QStringLiteral("-") : QString())
+        .arg(magnitude / static_cast<unsigned long long>(unit))
+        .arg(magnitude % static_cast<unsigned long long>(unit), decimals, 10, QLatin1Char('0'));
+}
+
+QString timerSecondsText(const PRM_REC& r, fixed_t value)
+{
+    const long long e = value / kFixedOne;
+    switch (r.TimeFormat) {
+    case tifHoursAndMinutes: return QString::number((e % 10000) / 100 * 3600 + (e % 100) * 60);
+    case tifMinutesAndSeconds: return QString::number((e % 10000) / 100 * 60 + e % 100);
+    default: break;
     }
-    return s;
+    switch (r.AutomaticTimeUnits) {
+    case vtuUsec: return scaledText(e, 6);
+    case vtuMsec: return scaledText(e, 3);
+    case vtuMin: return QString::number(e * 60);
+    case vtuHour: return QString::number(e * 3600);
+    case vtuSec:
+    default: return QString::number(e);
+    }
 }
 
 int runWatch(CliContext& c)
@@ -121,12 +154,12 @@ int runWatch(CliContext& c)
         t.ScalingSlot = static_cast<std::uint8_t>(k + 1);
         for (int row : rows) {
             QString h = t.row(row)->Title;
-            const QString units = t.SignalUnitsText(row, false);
+            const QString units = isTimerShownAsTime(*t.row(row)) ? QStringLiteral("s") : t.SignalUnitsText(row, false);
             if (manyNodes)
                 h = QStringLiteral("Node %1 ").arg(nodes[k]) + h;
             if (csv && !units.isEmpty())
                 h += QStringLiteral(" [%1]").arg(units);
-            head << (csv ? csvField(h) : h);
+            head << (csv ? CsvCell(h) : h);
         }
     }
     c.out << head.join(csv ? u',' : u'\t') << "\n";
@@ -146,7 +179,9 @@ int runWatch(CliContext& c)
             }
             t.ScalingSlot = static_cast<std::uint8_t>(k + 1);
             for (int row : rows) {
-                if (csv) {
+                if (csv && isTimerShownAsTime(*t.row(row))) {
+                    line << timerSecondsText(*t.row(row), t.SignalValue(row, false));
+                } else if (csv) {
                     line << FormatNumber(t.SignalValue(row, false), std::clamp(t.SignalDecimals(row), 0, 9),
                                          NumberFormat::file());
                 } else {

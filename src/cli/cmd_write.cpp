@@ -1,4 +1,5 @@
 // zrv-cli write: a parameter file's values into the starter, committed to its memory.
+#include "cli_files.h"
 #include "cli_link.h"
 #include "parameter_file_commands.h"
 
@@ -17,6 +18,8 @@ int runWrite(CliContext& c)
         c.err << "usage: zrv-cli write --in FILE " << kLinkOptionsSynopsis << "\n";
         return 2;
     }
+    if (!checkInputFile(c.err, "write", in))
+        return 1;
     ParameterFileHooks fileHooks;
     ParameterFileCommands files(s.project(), s.prompter(), fileHooks);
     if (!files.OpenParameterFile(in, OpenOrigin::CommandLine))

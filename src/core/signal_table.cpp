@@ -1375,6 +1375,32 @@ QString EventText(int firmwareRow, std::uint16_t type, std::uint16_t code)
 
 // --- role names ---------------------------------------------------------------------------------
 
+int SignalTable::rowOfFileIdentifier(const QString& idIn) const
+{
+    QString id = idIn.trimmed();
+    if (id.isEmpty())
+        return 0;
+    if (id.size() < 3 && !id.front().isLetter()) {
+        bool ok = false;
+        const int legacy = id.toInt(&ok);
+        if (!ok || legacy < 0)
+            return 0;
+        for (int n = 1; n <= m_count; ++n) {
+            const PRM_REC& r = m_rows[static_cast<std::size_t>(n - 1)];
+            if (r.LegacyIndex == legacy && !r.SaveId.isEmpty()) {
+                id = r.SaveId;
+                break;
+            }
+        }
+    }
+    for (int n = 1; n <= m_count; ++n) {
+        const PRM_REC& r = m_rows[static_cast<std::size_t>(n - 1)];
+        if (!r.SaveId.isEmpty() && r.SaveId.compare(id, Qt::CaseInsensitive) == 0)
+            return n;
+    }
+    return 0;
+}
+
 QString DependencyName(TDependencyIndex role)
 {
     static const char* const names[] = {

@@ -156,6 +156,11 @@ public:
     int roleRow(TDependencyIndex role) const;
     // The signal roles the row carries (the role map's view of it).
     std::vector<TDependencyIndex> rolesOfRow(int n) const;
+    // The row a monitor or trend file names by its identifier: the first row whose SaveId equals
+    // it without regard to case, where an identifier of one or two characters that does not
+    // begin with a letter is an older file's number, a LegacyIndex of 0 or more ("12"). 0 when
+    // nothing matches: junk such as "-1" or "xx" selects no signal.
+    int rowOfFileIdentifier(const QString& id) const;
     // Rows whose register is address, in table order (several rows may share one register).
     std::vector<int> rowsAtRegister(std::uint16_t address) const;
 

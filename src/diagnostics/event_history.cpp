@@ -1,11 +1,13 @@
 #include "event_history.h"
 
+#include "csv_cell.h"
 #include "modbus_link.h"
 #include "records.h"
 #include "signal_table.h"
 
 #include <QDate>
 #include <QTime>
+#include <algorithm>
 
 namespace zrv {
 
@@ -27,15 +29,6 @@ bool isExceptionAnswer(TVexModbus_CheckResponseError e)
     case vmeExceptionCode_Fatal: return true;
     default: return false;
     }
-}
-
-QString csvField(const QString& s)
-{
-    if (!s.contains(u'"') && !s.contains(u',') && !s.contains(u'\n') && !s.contains(u'\r'))
-        return s;
-    QString q = s;
-    q.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return u'"' + q + u'"';
 }
 
 } // namespace
@@ -133,27 +126,47 @@ QStringList EventLogLinesFor(const QString& historyLine, SignalTable& t, const E
                 .arg(EventValueText(t, r, 10), EventValueText(t, r, 11), EventValueText(t, r, 12))};
 }
 
+EventValueNumber EventValueAsNumber(SignalTable& signalTable, const EventRecord& record, int word)
+{
+    TDependencyIndex role = deiNone;
+    for (const EventValueField& f : EventValueFields())
+        if (f.word == word)
+            role = f.role;
+    const int row = signalTable.roleRow(role);
+    if (row < 0 || word < 0 || word >= kHistoryRecordWords)
+        return {};
+    const fixed_t kept = signalTable.SignalValue(row, false);
+    signalTable.StoreSignalRegister(row, record[static_cast<std::size_t>(word)]);
+    EventValueNumber n;
+    n.text = FormatNumber(signalTable.SignalValue(row, false), std::clamp(signalTable.SignalDecimals(row), 0, 9),
+                          NumberFormat::file());
+    n.units = signalTable.SignalUnitsText(row, false).trimmed();
+    signalTable.StoreSignalValue(row, kept);
+    return n;
+}
+
 QByteArray EventHistoryCsv(const std::vector<EventRecord>& records, int firmwareRow, SignalTable& signalTable)
 {
+    // Values are plain numbers ("." and no grouping) so that a spreadsheet can reckon with them;
+    // their units go into the heading, taken from the first record (none without records).
     QStringList heading = {QStringLiteral("No."), QStringLiteral("Date"), QStringLiteral("Time"),
                            QStringLiteral("Event"), QStringLiteral("Type"), QStringLiteral("Code")};
-    for (const EventValueField& f : EventValueFields())
-        heading << QString::fromLatin1(f.label);
-    QString out;
-    auto addLine = [&out](const QStringList& fields) {
-        QStringList quoted;
-        for (const QString& f : fields)
-            quoted << csvField(f);
-        out += quoted.join(u',') + QStringLiteral("\r\n");
-    };
-    addLine(heading);
+    for (const EventValueField& f : EventValueFields()) {
+        QString h = QString::fromLatin1(f.label);
+        const QString units =
+            records.empty() ? QString() : EventValueAsNumber(signalTable, records.front(), f.word).units;
+        if (!units.isEmpty())
+            h += QStringLiteral(" [%1]").arg(units);
+        heading << h;
+    }
+    QString out = CsvLine(heading) + QStringLiteral("\r\n");
     int n = 0;
     for (const EventRecord& r : records) {
         const DecodedEvent e = DecodeEventRecord(r, firmwareRow);
         QStringList fields = {QString::number(++n), e.date, e.time, e.text, QString::number(r[4]), QString::number(r[5])};
         for (const EventValueField& f : EventValueFields())
-            fields << EventValueText(signalTable, r, f.word);
-        addLine(fields);
+            fields << EventValueAsNumber(signalTable, r, f.word).text;
+        out += CsvLine(fields) + QStringLiteral("\r\n");
     }
     return out.toUtf8();
 }

@@ -58,12 +58,21 @@ const std::array<EventValueField, 8>& EventValueFields();
 // signal's stored last-trip value is left as it was.
 QString EventValueText(SignalTable& signalTable, const EventRecord& record, int word);
 
+// The value of word `word` (6..13) as a plain number ("." as decimal point, no grouping) and the
+// signal's unit apart, for files; empty for another word.
+struct EventValueNumber {
+    QString text;
+    QString units;
+};
+EventValueNumber EventValueAsNumber(SignalTable& signalTable, const EventRecord& record, int word);
+
 // The lines "Save to Event Log" adds for one history line: the line, then "> Phase Current: ..."
 // and "> Phase Voltage: ...".
 QStringList EventLogLinesFor(const QString& historyLine, SignalTable& signalTable, const EventRecord& record);
 
 // The decoded history as CSV (RFC 4180: fields with quotes, commas or line breaks quoted, quotes
-// doubled; CR LF line ends), a heading line first.
+// doubled; CR LF line ends; cells a spreadsheet would run as formulas neutralised), a heading
+// line first. The values are plain numbers with their units in the heading ("Phase A Current [A]").
 QByteArray EventHistoryCsv(const std::vector<EventRecord>& records, int firmwareRow, SignalTable& signalTable);
 
 // Reading the history over the link.

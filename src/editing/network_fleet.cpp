@@ -1,5 +1,6 @@
 #include "network_fleet.h"
 
+#include "csv_cell.h"
 #include "modbus_link.h"
 #include "network_nodes.h"
 #include "parameter_file.h"
@@ -83,11 +84,7 @@ QString sha256Of(const QString& path)
 
 QString csvField(const QString& text)
 {
-    if (!text.contains(QRegularExpression(QStringLiteral("[\",\r\n]"))))
-        return text;
-    QString q = text;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
+    return CsvCell(text);
 }
 
 } // namespace

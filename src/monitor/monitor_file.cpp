@@ -19,15 +19,6 @@ QString saveIdOf(const SignalTable& t, int row)
     return r ? r->SaveId : QString();
 }
 
-int rowOfSaveId(const SignalTable& t, const QString& id)
-{
-    // Continuation rows carry no identifier of their own and are never a meter's signal.
-    for (int n = 1; n <= t.count(); ++n)
-        if (!t.row(n)->SaveId.isEmpty() && t.row(n)->SaveId.compare(id, Qt::CaseInsensitive) == 0)
-            return n;
-    return 0;
-}
-
 // "S1=PhsACur;S2=...;" into the meters' rows. False for a line that breaks the rules.
 bool readSignalLine(const QString& line, const SignalTable& t, std::array<int, kMeterCount>& rows)
 {
@@ -51,21 +42,8 @@ bool readSignalLine(const QString& line, const SignalTable& t, std::array<int, k
         const int n = key.toInt(&ok);
         if (!ok || n < 1 || n > kMeterCount)
             return false;
-        QString id = pieces[1];
-        if (id.size() < 3) {
-            // Files of older programs name the signal by its number.
-            bool numOk = false;
-            int legacy = id.toInt(&numOk);
-            if (!numOk)
-                legacy = -1;
-            for (int r = 1; r <= t.count(); ++r) {
-                if (t.row(r)->LegacyIndex == legacy && !t.row(r)->SaveId.isEmpty()) {
-                    id = t.row(r)->SaveId;
-                    break;
-                }
-            }
-        }
-        if (const int row = rowOfSaveId(t, id))
+        // Older files name a signal by its number; "Kw" is kW's own identifier, not a number.
+        if (const int row = t.rowOfFileIdentifier(pieces[1]))
             rows[static_cast<std::size_t>(n - 1)] = row;
     }
     return true;

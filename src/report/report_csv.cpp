@@ -1,26 +1,15 @@
 // The report as comma-separated values: the title band as label/value rows, then every block.
+#include "csv_cell.h"
 #include "report_writers.h"
 
 namespace zrv::report {
 
 namespace {
 
-QString csvField(const QString& text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    quoted.replace(u'\n', QLatin1String("\r\n")); // a line break inside a field stays CR LF
-    return u'"' + quoted + u'"';
-}
-
 void row(QString& out, const QStringList& fields)
 {
-    QStringList quoted;
-    for (const QString& f : fields)
-        quoted << csvField(f);
-    out += quoted.join(u',') + QLatin1String("\r\n");
+    // A line break inside a field stays CR LF.
+    out += CsvLine(fields, true) + QLatin1String("\r\n");
 }
 
 void fieldRows(QString& out, const ReportFieldGroup& g)

@@ -1,5 +1,6 @@
 #include "export_ring.h"
 
+#include "csv_cell.h"
 #include "text_file.h"
 
 #include <QSaveFile>
@@ -30,20 +31,11 @@ const ExportRow& ExportRing::at(int i) const
     return m_rows[static_cast<std::size_t>((m_start + i) % static_cast<int>(m_rows.size()))];
 }
 
-QString CsvField(const QString& text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\r') && !text.contains(u'\n'))
-        return text;
-    QString quoted = text;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
 QByteArray TrendCsvBytes(const ExportRing& ring, const std::array<QString, kTrendChannels>& signalTitles)
 {
     QString title = QStringLiteral("Time");
     for (int k = 0; k < kTrendChannels; ++k)
-        title += u',' + CsvField(QStringLiteral("S%1 : ").arg(k + 1) + signalTitles[static_cast<std::size_t>(k)]);
+        title += u',' + CsvCell(QStringLiteral("S%1 : ").arg(k + 1) + signalTitles[static_cast<std::size_t>(k)]);
     QByteArray out = encodeText(title, TextEncoding::Windows1252) + "\r\n\r\n";
     out.reserve(out.size() + static_cast<qsizetype>(ring.count()) * 80);
     for (int i = 0; i < ring.count(); ++i) {

@@ -33,13 +33,11 @@ private:
 
 // The CSV file of the ring: a title row "Time,S1 : <signal 1>,...,S6 : <signal 6>", an empty
 // line, then one row per sample from the oldest. Fields are quoted as RFC 4180 asks when they
-// hold a comma, a quote or a line break (signal titles are user text); times are written
+// hold a comma, a quote or a line break, and never run as formulas (CsvCell); times are written
 // "yyyy-MM-dd hh:mm:ss.zzz", which spreadsheets take as a date-time; values with two decimals.
 // Written through a QSaveFile: false (with *error) when it could not be written.
 QByteArray TrendCsvBytes(const ExportRing& ring, const std::array<QString, kTrendChannels>& signalTitles);
 bool WriteTrendCsv(const QString& path, const ExportRing& ring, const std::array<QString, kTrendChannels>& signalTitles,
                    QString* error = nullptr);
-// One CSV field, quoted when it must be.
-QString CsvField(const QString& text);
 
 } // namespace zrv

@@ -5,16 +5,18 @@
 #include "prompter.h"
 #include "signal_table.h"
 #include "text_file.h"
+#include "trend_series.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 namespace zrv {
 
@@ -72,6 +74,38 @@ QByteArrayView trimmedBytes(QByteArrayView line)
 QString decode(QByteArrayView bytes)
 {
     return decodeText(bytes.toByteArray(), TextEncoding::Windows1252);
+}
+
+// NUL and the other control characters (tab aside) are what a power cut or a bad disk leaves.
+bool hasControlCharacter(const QString& line)
+{
+    for (QChar c : line)
+        if (c.unicode() < 0x20 && c != u'\t')
+            return true;
+    return false;
+}
+
+// A minimum, maximum or scale-active line as six numbers. With `numbersRequired` every value must
+// be a number (an empty one reads as 0); the values sections take theirs from the catalogue and
+// only need the entries. False when the line is damaged.
+bool readEntryNumbers(const QString& line, const QString& keyLetters, int minLength, bool numbersRequired,
+                      std::array<fixed_t, kTrendChannels>& numbers)
+{
+    std::array<QString, kTrendChannels> values;
+    if (hasControlCharacter(line) || !ParseTrendEntryLine(line.toUpper(), keyLetters, minLength, values))
+        return false;
+    for (std::size_t k = 0; k < kTrendChannels; ++k) {
+        const QString v = values[k].trimmed();
+        if (v.isEmpty()) {
+            numbers[k] = 0;
+            continue;
+        }
+        const std::optional<Fixed> f = Fixed::parse(v);
+        if (!f && numbersRequired)
+            return false;
+        numbers[k] = f ? f->raw() : 0;
+    }
+    return true;
 }
 
 // Local time without a look at the system's zone information for every line (each look reads
@@ -190,32 +224,105 @@ bool TrendHeader::anySignal() const
 
 QDate TrendHeader::startDate() const
 {
+    if (fileDate.isValid())
+        return fileDate;
     if (headerDate.isValid())
         return headerDate;
-    if (modifiedDate.isValid())
-        return modifiedDate;
     return QDate::currentDate();
 }
 
+namespace {
+
+// 1..12 for an English month name or its first three letters, else 0.
+int monthOfName(const QString& word)
+{
+    static const char* const names[12] = {"january", "february", "march",     "april",   "may",      "june",
+                                          "july",    "august",   "september", "october", "november", "december"};
+    const QString w = word.toLower();
+    if (w.size() < 3)
+        return 0;
+    for (int m = 0; m < 12; ++m)
+        if (QString::fromLatin1(names[m]).startsWith(w))
+            return m + 1;
+    return 0;
+}
+
+// A year of two or four digits; two digits are 1970 to 2069.
+int yearOf(const QString& digits)
+{
+    const int y = digits.toInt();
+    if (digits.size() == 4)
+        return y;
+    if (digits.size() == 2)
+        return y < 70 ? 2000 + y : 1900 + y;
+    return 0;
+}
+
+} // namespace
+
 QDate ParseHeaderDate(const QString& text)
 {
+    static const QRegularExpression tokenPattern(QStringLiteral("[0-9]+|[A-Za-z]+"));
+    static const QRegularExpression allowed(QStringLiteral("^[0-9A-Za-z ,./\\-]+$"));
     const QString t = text.trimmed();
-    if (t.isEmpty())
+    if (t.isEmpty() || !allowed.match(t).hasMatch())
         return {};
-    QStringList formats{QLocale::system().dateFormat(QLocale::ShortFormat),
-                        QStringLiteral("dd/MM/yyyy"), QStringLiteral("d/M/yyyy"), QStringLiteral("MM/dd/yyyy"),
-                        QStringLiteral("M/d/yyyy"), QStringLiteral("yyyy-MM-dd"), QStringLiteral("dd.MM.yyyy"),
-                        QStringLiteral("d.M.yyyy"), QStringLiteral("dd/MM/yy"), QStringLiteral("M/d/yy"),
-                        QStringLiteral("yyyy/MM/dd")};
-    for (const QString& f : formats) {
-        QDate d = QLocale::c().toDate(t, f);
-        if (!d.isValid())
-            continue;
-        if (f.count(u'y') == 2 && d.year() < 1970)
-            d = d.addYears(100);
-        return d;
+    QStringList tokens;
+    for (auto it = tokenPattern.globalMatch(t); it.hasNext();)
+        tokens << it.next().captured();
+    if (tokens.size() != 3)
+        return {};
+    auto isNumber = [](const QString& s) { return s.front().isDigit(); };
+
+    int named = -1; // the token that names the month
+    for (int i = 0; i < 3; ++i)
+        if (!isNumber(tokens[i])) {
+            if (named >= 0 || monthOfName(tokens[i]) == 0)
+                return {};
+            named = i;
+        }
+    if (named >= 0) {
+        // "5 Mar 2024", "05-Mar-24", "Mar 5, 2024", "2024 Mar 05": the year is the four-digit
+        // number, else the last one.
+        QStringList numbers;
+        for (int i = 0; i < 3; ++i)
+            if (i != named)
+                numbers << tokens[i];
+        int yearAt = numbers[0].size() == 4 ? 0 : 1;
+        if (numbers[yearAt].size() != 4 && numbers[1 - yearAt].size() > 2)
+            return {};
+        const QDate d(yearOf(numbers[yearAt]), monthOfName(tokens[named]), numbers[1 - yearAt].toInt());
+        return numbers[1 - yearAt].size() <= 2 ? d : QDate();
     }
-    return {};
+
+    for (const QString& n : tokens)
+        if (n.size() > 4)
+            return {};
+    if (tokens[0].size() == 4) // year first: year, month, day in every convention that has it
+        return tokens[1].size() <= 2 && tokens[2].size() <= 2
+                   ? QDate(tokens[0].toInt(), tokens[1].toInt(), tokens[2].toInt())
+                   : QDate();
+    if (tokens[0].size() > 2 || tokens[1].size() > 2 || (tokens[2].size() != 2 && tokens[2].size() != 4))
+        return {};
+    const int a = tokens[0].toInt(), b = tokens[1].toInt(), year = yearOf(tokens[2]);
+    if (a == b)
+        return QDate(year, a, b);
+    if (a > 12 && b <= 12)
+        return QDate(year, b, a); // day first
+    if (b > 12 && a <= 12)
+        return QDate(year, a, b); // month first
+    return {}; // either way round is a date: the machine's order is not known
+}
+
+QDate TrendFileDate(const QString& path, const QDate& headerDate)
+{
+    const TrendSeriesName name = ParseTrendSeriesName(path);
+    if (name.valid)
+        return name.begun.date();
+    if (headerDate.isValid())
+        return headerDate;
+    const QDateTime modified = QFileInfo(path).lastModified();
+    return modified.isValid() ? modified.date() : QDate::currentDate();
 }
 
 TrendFileReader::TrendFileReader(const ModelTable& models, SignalTable& signalTable, Prompter* prompter)
@@ -246,7 +353,7 @@ bool TrendFileReader::ReadTrendHeader(const QString& path, TrendHeader& header)
     }
     Source source(f);
     const bool ok = readHeader(source, header);
-    header.modifiedDate = QFileInfo(path).lastModified().date();
+    header.fileDate = TrendFileDate(path, header.headerDate);
     return ok;
 }
 
@@ -371,27 +478,30 @@ bool TrendFileReader::readHeader(Source& source, TrendHeader& header)
             if (line.isEmpty())
                 break;
             const bool isMin = section == Section::MinValues || section == Section::MinScaling;
-            std::array<QString, kTrendChannels> values;
-            if (!ParseTrendEntryLine(line.toUpper(), isMin ? QStringLiteral("MV") : QStringLiteral("AZ"), 8, values)) {
-                skip(lineNumber);
-                break;
+            const bool fromCatalogue = section == Section::MinValues || section == Section::MaxValues;
+            std::array<fixed_t, kTrendChannels> numbers{};
+            // A damaged full scale would draw every trace flat at 0 %: the file is refused.
+            if (!readEntryNumbers(line, isMin ? QStringLiteral("MV") : QStringLiteral("AZ"), 8, !fromCatalogue, numbers)) {
+                confirm((isMin ? trendmsg::MinScalingLineError : trendmsg::MaxScalingLineError) +
+                        QString::number(lineNumber) + u'!');
+                return false;
             }
             for (std::size_t k = 0; k < kTrendChannels; ++k)
-                (isMin ? header.channels[k].minimum : header.channels[k].maximum) = ParseTrendNumber(values[k]);
+                (isMin ? header.channels[k].minimum : header.channels[k].maximum) = numbers[k];
             break;
         }
         case Section::ScaleActive: {
             if (line.isEmpty())
                 break;
-            std::array<QString, kTrendChannels> values;
-            if (!ParseTrendEntryLine(line.toUpper(), QStringLiteral("C"), 5, values)) {
-                skip(lineNumber);
-                break;
+            std::array<fixed_t, kTrendChannels> numbers{};
+            if (!readEntryNumbers(line, QStringLiteral("C"), 5, true, numbers)) {
+                confirm(trendmsg::ScaleActiveLineError + QString::number(lineNumber) + u'!');
+                return false;
             }
             header.scaleActiveRead = true;
             anyScale = false;
             for (std::size_t k = 0; k < kTrendChannels; ++k) {
-                scaleFlags[k] = ParseTrendNumber(values[k]) > 0;
+                scaleFlags[k] = numbers[k] > 0;
                 anyScale = anyScale || scaleFlags[k];
             }
             break;
@@ -400,9 +510,9 @@ bool TrendFileReader::readHeader(Source& source, TrendHeader& header)
             if (line.isEmpty())
                 break;
             std::array<QString, kTrendChannels> values;
-            if (!ParseTrendEntryLine(line, QStringLiteral("U"), 4, values)) {
-                skip(lineNumber);
-                break;
+            if (hasControlCharacter(line) || !ParseTrendEntryLine(line, QStringLiteral("U"), 4, values)) {
+                confirm(trendmsg::UnitLineError + QString::number(lineNumber) + u'!');
+                return false;
             }
             header.unitsRead = true;
             for (std::size_t k = 0; k < kTrendChannels; ++k)
@@ -417,25 +527,11 @@ bool TrendFileReader::readHeader(Source& source, TrendHeader& header)
                 confirm(trendmsg::SignalLineError + QString::number(lineNumber) + u'!');
                 return false;
             }
-            for (const TrendSignalEntry& e : entries) {
-                QString id = e.id;
-                // Files of old programs name a signal by its number in the old list.
-                if (id.size() < 3 && !id[0].isLetter()) {
-                    bool ok = false;
-                    const int legacy = id.toInt(&ok);
-                    for (int n = 1; ok && n <= m_signals.count(); ++n)
-                        if (m_signals.row(n)->LegacyIndex == legacy) {
-                            id = m_signals.row(n)->SaveId;
-                            break;
-                        }
+            for (const TrendSignalEntry& e : entries)
+                if (const int row = m_signals.rowOfFileIdentifier(e.id)) {
+                    rows[static_cast<std::size_t>(e.channel - 1)] = row;
+                    ids[static_cast<std::size_t>(e.channel - 1)] = m_signals.row(row)->SaveId;
                 }
-                for (int n = 1; n <= m_signals.count(); ++n)
-                    if (m_signals.row(n)->SaveId.compare(id, Qt::CaseInsensitive) == 0) {
-                        rows[static_cast<std::size_t>(e.channel - 1)] = n;
-                        ids[static_cast<std::size_t>(e.channel - 1)] = id;
-                        break;
-                    }
-            }
             signalsSeen = true;
             break;
         }
@@ -517,6 +613,8 @@ bool TrendFileReader::readData(Source& source, const TrendHeader& header, int fi
     qint64 firstLineMs = -1; // time of day of the first line (files without milliseconds)
     qint64 lineMs = 0;
     std::vector<TrendValues> rows; // only for the export ring
+    std::vector<char> gapBefore;   // per sample: damaged lines came between it and the one before
+    bool pendingGap = false;
     bool inData = false;
     int i = 0;
     const int span = std::max(1, last);
@@ -541,8 +639,10 @@ bool TrendFileReader::readData(Source& source, const TrendHeader& header, int fi
         if (!inData)
             continue;
         const TrendDataLineParse p = ParseTrendDataLine(trimmed);
-        if (p.status != TrendDataLineParse::Good)
+        if (p.status != TrendDataLineParse::Good) {
+            pendingGap = true; // the lines the first pass counts as skipped
             continue;
+        }
         ++i;
         if (m_progress && !m_progress(static_cast<int>(std::lround(100.0 * i / span))))
             return false;
@@ -567,11 +667,15 @@ bool TrendFileReader::readData(Source& source, const TrendHeader& header, int fi
             // One line every 86.4 ms (a millionth of a day), as these files have always been shown.
             at = day + firstLineMs + (static_cast<qint64>(i) - 1) * 864 / 10;
         }
-        if (i < first)
+        if (i < first) {
+            pendingGap = false;
             continue;
+        }
         at = offsets.instantOfWallClock(at);
         if (!data.msecs.empty() && at < data.msecs.back())
             ++data.clockStepsBack;
+        gapBefore.push_back(pendingGap && !data.msecs.empty() ? 1 : 0);
+        pendingGap = false;
         data.msecs.push_back(at);
         for (int k = 0; k < kTrendChannels; ++k)
             if (header.hasSignal(k))
@@ -597,13 +701,18 @@ bool TrendFileReader::readData(Source& source, const TrendHeader& header, int fi
             v = std::move(sorted);
         };
         permute(data.msecs);
+        permute(gapBefore);
         for (auto& v : data.values)
             if (!v.empty())
                 permute(v);
     }
+    for (std::size_t j = 1; j < gapBefore.size(); ++j)
+        if (gapBefore[j])
+            data.gaps.push_back(j);
+    // Row order[j] of the file is sample j of the (sorted) time axis.
     if (ring)
-        for (std::size_t j : order)
-            ring->AddExportRow(rows[j], offsets.localTime(data.msecs[j]));
+        for (std::size_t j = 0; j < order.size(); ++j)
+            ring->AddExportRow(rows[order[j]], offsets.localTime(data.msecs[j]));
     data.lines = static_cast<int>(data.msecs.size());
     if (!data.msecs.empty()) {
         data.firstMsecs = data.msecs.front();

@@ -34,6 +34,15 @@ inline const QString SignalLineError = QStringLiteral("Error Trend Recorder sign
 inline const QString SpecialScalingQuestion =
     QStringLiteral("This trend file contains special scaling, would you like to activate the special scaling?");
 inline const QString FileContainsNoData = QStringLiteral("File contains no data.");
+inline const QString MinScalingLineError = QStringLiteral("Error Trend Recorder Minimum Scaling Value line : ");
+inline const QString MaxScalingLineError = QStringLiteral("Error Trend Recorder Maximum Scaling Value line : ");
+inline const QString ScaleActiveLineError = QStringLiteral("Error Trend Recorder Active Scaling line : ");
+inline const QString UnitLineError = QStringLiteral("Error Trend Recorder Unit Value line : ");
+// Playback of a file with damaged data lines, and of one longer than playback reads.
+inline const QString DamagedLinesSkipped =
+    QStringLiteral("%1 damaged data line(s) could not be read and were skipped, the first at line %2%3. "
+                   "The traces are broken where lines are missing.");
+inline const QString FileCut = QStringLiteral("The file holds %1 data lines; only the first %2 are shown.");
 } // namespace trendmsg
 
 struct TrendChannelInfo {
@@ -52,8 +61,8 @@ struct TrendHeader {
     std::array<TrendChannelInfo, kTrendChannels> channels;
     QStringList infoLines;                              // "[INFO]", at most 20
     std::array<QString, kTrendChannels> selectorTexts;  // "Signal n : " lines of "[FILE INFO]"
-    QDate headerDate;                                   // the DATE line, when it could be read
-    QDate modifiedDate;                                 // the file's last change
+    QDate headerDate;                                   // the DATE line, when it reads without ambiguity
+    QDate fileDate;                                     // TrendFileDate: the day the data lines begin on
     int dataLines = 0;                                  // good data lines
     bool milliseconds = false;                          // data lines carry milliseconds
     bool unitsRead = false;
@@ -65,7 +74,8 @@ struct TrendHeader {
 
     bool hasSignal(int channel) const; // 0..5
     bool anySignal() const;
-    // The date the second pass starts from: the header's, else the file's modification date.
+    // The date the second pass starts from: fileDate, else (bytes without a file) the header's,
+    // else today.
     QDate startDate() const;
 };
 
@@ -79,6 +89,9 @@ struct TrendData {
     qint64 lastMsecs = 0;
     // The clock stepped back (by 12 hours or less) inside the file; the samples were sorted.
     int clockStepsBack = 0;
+    // Indexes of the samples that follow damaged lines (or a file of a series left out): the
+    // trace is broken before each, not bridged.
+    std::vector<std::size_t> gaps;
 };
 
 class TrendFileReader {
@@ -120,8 +133,16 @@ private:
     QStringList m_messages;
 };
 
-// The header's date line in the forms it has been written in: the system's short date, then
-// day/month/year and month/day/year with two- or four-digit years, and ISO dates.
+// The header's date line, only when it names one day whatever the machine that wrote it: year
+// first ("2024-03-05", "2024/03/05", "2024.03.05"), a month by name ("5 Mar 2024", "Mar 5,
+// 2024"), or day and month that cannot be taken the other way round ("13/03/2024",
+// "03/13/24", "05/05/2024"). "03/05/2024" may be either day and is no date.
 QDate ParseHeaderDate(const QString& text);
+
+// The one rule that dates the data lines of a trend file, for playback, a series, the CSV
+// exports and zrv-cli alike: the time in a long-term file's name when it has one, else the
+// header's date when it reads without ambiguity, else the day the file was last modified
+// (today when even that cannot be had).
+QDate TrendFileDate(const QString& path, const QDate& headerDate);
 
 } // namespace zrv

@@ -145,8 +145,11 @@ bool TrendFileWriter::BeginTrendFile(const QString& wantedPath, const TrendFileS
 
     QStringList lines;
     QStringList info{QString()};
-    for (int k = 0; k < kTrendChannels; ++k)
-        info << QStringLiteral("Signal %1 : ").arg(k + 1) + setup.selectorTexts[static_cast<std::size_t>(k)];
+    for (int k = 0; k < kTrendChannels; ++k) {
+        // An unused channel carries the selector's "NOT USED", which readers of these files expect.
+        const QString& text = setup.selectorTexts[static_cast<std::size_t>(k)];
+        info << QStringLiteral("Signal %1 : ").arg(k + 1) + (text.isEmpty() ? kTrendNotUsedTitle : text);
+    }
     const QString date = setup.dateText.isEmpty() ? headerDateText(now().date()) : setup.dateText;
     lines << FileHeaderLines(setup.modelName, setup.flashNumber, date, info);
     std::array<QString, kTrendChannels> ids = setup.saveIds;

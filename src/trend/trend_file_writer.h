@@ -17,12 +17,15 @@ namespace zrv {
 
 using TrendClock = std::function<QDateTime()>;
 
+// The title of the not-used signal row, written for a channel without a signal.
+inline const QString kTrendNotUsedTitle = QStringLiteral("NOT USED");
+
 // What a file's header says, taken when the file is begun.
 struct TrendFileSetup {
     QString modelName = QStringLiteral("UNKNOWN");
     int flashNumber = 0;
     QString dateText;                                  // empty: today in the header's date form
-    std::array<QString, kTrendChannels> selectorTexts; // "Signal n : " lines
+    std::array<QString, kTrendChannels> selectorTexts; // "Signal n : " lines; empty: "NOT USED"
     std::array<QString, kTrendChannels> saveIds;       // the signal line ("NotUsd" for no signal)
 };
 

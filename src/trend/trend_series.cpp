@@ -68,8 +68,11 @@ bool TrendSeriesReader::read(const QStringList& files, const TrendHeader& first,
     m_messages.clear();
     m_aborted = false;
     m_skipped = 0;
+    m_firstSkippedFile.clear();
+    m_firstSkippedLine = 0;
     if (files.isEmpty() || !first.anySignal())
         return false;
+    bool leftOutSinceLastRead = false;
 
     qint64 total = 0;
     std::vector<qint64> sizes;
@@ -100,6 +103,7 @@ bool TrendSeriesReader::read(const QStringList& files, const TrendHeader& first,
                 return false;
             m_messages << reader.messages();
             m_leftOut << path;
+            leftOutSinceLastRead = true;
             done += size;
             continue;
         }
@@ -108,12 +112,14 @@ bool TrendSeriesReader::read(const QStringList& files, const TrendHeader& first,
             same = same && header.channels[static_cast<std::size_t>(k)].row == first.channels[static_cast<std::size_t>(k)].row;
         if (!same || header.dataLines == 0) {
             m_leftOut << path;
+            leftOutSinceLastRead = true;
             done += size;
             continue;
         }
-        const TrendSeriesName name = ParseTrendSeriesName(path);
-        if (name.valid)
-            header.headerDate = name.begun.date();
+        if (header.skippedLines > 0 && m_skipped == 0) {
+            m_firstSkippedFile = path;
+            m_firstSkippedLine = header.skippedLineNumbers.empty() ? 0 : header.skippedLineNumbers.front();
+        }
         m_skipped += header.skippedLines;
 
         TrendData part;
@@ -122,11 +128,19 @@ bool TrendSeriesReader::read(const QStringList& files, const TrendHeader& first,
                 return false;
             m_messages << reader.messages();
             m_leftOut << path;
+            leftOutSinceLastRead = true;
             done += size;
             continue;
         }
         if (!data.msecs.empty() && !part.msecs.empty() && part.msecs.front() < data.msecs.back())
             ++data.clockStepsBack;
+        // A file left out between two read ones is a hole in the recording, not a straight line.
+        const std::size_t offset = data.msecs.size();
+        if (offset > 0 && !part.msecs.empty() && leftOutSinceLastRead)
+            data.gaps.push_back(offset);
+        for (std::size_t g : part.gaps)
+            data.gaps.push_back(offset + g);
+        leftOutSinceLastRead = false;
         data.clockStepsBack += part.clockStepsBack;
         data.msecs.insert(data.msecs.end(), part.msecs.begin(), part.msecs.end());
         for (int k = 0; k < kTrendChannels; ++k) {

@@ -2,8 +2,7 @@
 // Long-term series: the files that long-term trending writes one after another under one base
 // name ("Pump.2024_03_05__14_07_09.ZRVO", and "..._2.ZRVO" for a second file begun within the
 // same second), found again and read as one recording, so a night of recording is browsed as one
-// trace. Each file is dated by its name, which is exact, rather than by its header date, whose
-// day/month order depends on the machine that wrote it.
+// trace. Each file is dated by TrendFileDate, which takes the time in its name.
 #include "trend_file_reader.h"
 
 #include <QDateTime>
@@ -47,8 +46,10 @@ public:
     const QStringList& leftOut() const { return m_leftOut; }
     const QStringList& messages() const { return m_messages; }
     bool aborted() const { return m_aborted; }
-    // Damaged lines skipped over all files.
+    // Damaged lines skipped over all files, and the first of them (file and line number).
     int skippedLines() const { return m_skipped; }
+    const QString& firstSkippedFile() const { return m_firstSkippedFile; }
+    int firstSkippedLine() const { return m_firstSkippedLine; }
 
 private:
     const ModelTable& m_models;
@@ -58,6 +59,8 @@ private:
     QStringList m_messages;
     bool m_aborted = false;
     int m_skipped = 0;
+    QString m_firstSkippedFile;
+    int m_firstSkippedLine = 0;
 };
 
 } // namespace zrv

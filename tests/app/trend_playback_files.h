@@ -22,7 +22,8 @@ struct HandTrendFile {
     std::function<TrendValues(int)> values = [](int i) { return TrendValues{fx(i % 500), fx(4000), 0, 0, 0, 0}; };
 };
 
-inline bool writeHandTrendFile(const QString& path, const HandTrendFile& f)
+// The lines of the file, without their line ends.
+inline QList<QByteArray> handFileLines(const HandTrendFile& f)
 {
     QStringList lines = {"[FILE INFO]", "", "FILE TYPE  : ZRV Series TERVA FILE 2.8.1.0", "DATE       : " + f.date, "",
                          "Signal 1 : Phase A Current (IphaseA)", "Signal 2 : Average Voltage (Vavg)", "",
@@ -34,10 +35,20 @@ inline bool writeHandTrendFile(const QString& path, const HandTrendFile& f)
         lines << TrendDataLine(f.values(i), t);
         t = t.addMSecs(f.stepMs);
     }
+    QList<QByteArray> out;
+    out.reserve(lines.size());
+    for (const QString& l : lines)
+        out << l.toLatin1();
+    return out;
+}
+
+inline bool writeHandTrendFile(const QString& path, const HandTrendFile& f)
+{
+    const QList<QByteArray> lines = handFileLines(f);
     QByteArray bytes;
     bytes.reserve(static_cast<qsizetype>(lines.size()) * 90);
-    for (const QString& l : lines)
-        bytes += l.toLatin1() + "\r\n";
+    for (const QByteArray& l : lines)
+        bytes += l + "\r\n";
     QFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
 }

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace zrv {
 namespace {
 
@@ -502,6 +504,64 @@ TEST_F(Playback, LongTermSeriesOfThreeFilesOpensAsOneTrace)
     EXPECT_TRUE(recorder->windowTitle().startsWith(kCaption + QFileInfo(files[2]).fileName() + QStringLiteral(" : ")));
     EXPECT_EQ(recorder->chartData().size(0), 20000);
     EXPECT_EQ(recorder->playbackFiles(), QStringList{files[2]});
+}
+
+// What playback cannot show is said: damaged lines skipped (with their count and the first line
+// number) break the traces instead of being bridged; lines beyond the 50,000 read are named; a
+// damaged scaling line is the file's error, not traces flat at 0 %.
+TEST_F(Playback, DamagedLinesAreToldAndBreakTheTraces)
+{
+    open();
+    const QString path = write(QStringLiteral("trip.ZRVO"), handFile(5));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    const int dataHeader = static_cast<int>(lines.indexOf("[TREND RECORDER DATA]\r"));
+    ASSERT_GT(dataHeader, 0);
+    const int damagedLine = dataHeader + 4; // the third data line, numbered from 1
+    lines[damagedLine - 1][5] = '\0';
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n'));
+    f.close();
+
+    ASSERT_TRUE(recorder->LoadTrendFile(path, true)) << qPrintable(rig.prompter.texts().join(u'|'));
+    EXPECT_EQ(rig.prompter.texts(), QStringList{trendmsg::DamagedLinesSkipped.arg(1).arg(damagedLine).arg(QString())});
+    EXPECT_EQ(recorder->playbackLines(), 4);
+    const ChartData& chart = recorder->chartData();
+    for (int ch : {0, 6}) { // actual values and percentages
+        ASSERT_EQ(chart.size(ch), 5) << "four samples and the gap between the second and the third";
+        EXPECT_DOUBLE_EQ(chart.value(ch, 1), ch == 0 ? 1.0 : 0.2);
+        EXPECT_TRUE(std::isnan(chart.value(ch, 2)));
+        EXPECT_GT(chart.time(ch, 2), chart.time(ch, 1));
+        EXPECT_LT(chart.time(ch, 2), chart.time(ch, 3));
+        EXPECT_DOUBLE_EQ(chart.value(ch, 3), ch == 0 ? 3.0 : 0.6);
+    }
+    EXPECT_EQ(recorder->exportRing().count(), 4) << "the CSV holds the lines read, no gap rows";
+
+    // A maximum-scaling line with a NUL in a value: the error with its line number.
+    QList<QByteArray> scaled = test::handFileLines(handFile(5));
+    const int maxLine = static_cast<int>(scaled.indexOf("[TREND RECORDER MAX SCALING]")) + 3;
+    scaled[maxLine - 1][5] = '\0';
+    const QString badScale = rig.dir.filePath(QStringLiteral("scale.ZRVO"));
+    {
+        QFile out(badScale);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(scaled.join("\r\n") + "\r\n");
+    }
+    rig.prompter.messages.clear();
+    rig.prompter.answer(mbOk);
+    EXPECT_FALSE(recorder->LoadTrendFile(badScale, true));
+    EXPECT_EQ(rig.prompter.texts(), (QStringList{trendmsg::MaxScalingLineError + QString::number(maxLine) + u'!',
+                                                 trendmsg::FileContainsNoData}));
+    EXPECT_EQ(recorder->chartData().size(0), 5) << "the file shown before stays";
+
+    // A file longer than playback reads says where it was cut.
+    const QString longFile = write(QStringLiteral("long.ZRVO"), handFile(kTrendMaxRecords + 10));
+    rig.prompter.messages.clear();
+    ASSERT_TRUE(recorder->LoadTrendFile(longFile, true));
+    EXPECT_EQ(rig.prompter.texts(), QStringList{trendmsg::FileCut.arg(kTrendMaxRecords + 10).arg(kTrendMaxRecords)});
+    EXPECT_EQ(recorder->playbackLines(), kTrendMaxRecords);
 }
 
 TEST_F(Playback, ScreenshotOfAPlayback)

@@ -243,6 +243,10 @@ TEST_F(TrendWindow, RecordingIsSavedAsATrendFileTheReaderReadsBack)
     TrendFileReader reader(rig.project.models, rig.project.signalTable, nullptr);
     TrendHeader header;
     ASSERT_TRUE(reader.ReadTrendHeader(target, header)) << qPrintable(reader.messages().join(u'|'));
+    // The header names every channel by its selector's text, the unused ones "NOT USED".
+    EXPECT_TRUE(header.selectorTexts[0].startsWith(QStringLiteral("Phase A Current"))) << qPrintable(header.selectorTexts[0]);
+    for (int k = 2; k < kTrendChannels; ++k)
+        EXPECT_EQ(header.selectorTexts[static_cast<std::size_t>(k)], QStringLiteral("NOT USED")) << k;
     TrendData data;
     ASSERT_TRUE(reader.ReadTrendData(target, header, 1, 50000, data)) << qPrintable(reader.messages().join(u'|'));
     EXPECT_EQ(data.lines, records);

@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct CliRun {
@@ -103,6 +106,66 @@ TEST_F(CliReportTest, PicturesAreNumberedAndFailuresAreReported)
     r = cli({"report", "--in", path("plant.ZRVS"), "--out", path("no folder/r.pdf")});
     EXPECT_EQ(r.rc, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("An error occurred during export of the report !"))) << r.err.toStdString();
+}
+
+// Every command that reads a file named on its command line says when that name is a
+// directory, a FIFO or a device (and does not wait on the FIFO for good), and tells a missing
+// file apart.
+TEST_F(CliReportTest, InputsThatAreNoRegularFilesAreReportedUnreadable)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.ZRVS")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.ZRVS")).constData(), 0600), 0);
+    const struct {
+        QString name;
+        QString why;
+    } inputs[] = {
+        {path("folder.ZRVS"), QStringLiteral("cannot be read: it is a directory")},
+        {path("pipe.ZRVS"), QStringLiteral("cannot be read: it is a FIFO")},
+        {QStringLiteral("/dev/null"), QStringLiteral("cannot be read: it is a device")},
+        {path("missing.ZRVS"), QStringLiteral("no such file")},
+    };
+    // The link is never opened: the input is refused first.
+    const QString link = QStringLiteral("tcp://127.0.0.1:1");
+    for (const auto& in : inputs) {
+        const struct {
+            QStringList args;
+            int rc;
+        } commands[] = {
+            {{"show", in.name}, 1},
+            {{"report", "--in", in.name, "--out", path("r.pdf")}, 1},
+            {{"write", "--in", in.name, "--link", link, "--yes"}, 1},
+            {{"compare", "--in", in.name, "--link", link}, 2},
+            {{"audit", "--reference", in.name, "--link", link}, 2},
+            {{"trend-csv", in.name, "--out", path("t.csv")}, 1},
+        };
+        for (const auto& c : commands) {
+            SCOPED_TRACE(c.args.join(u' ').toStdString());
+            const CliRun r = cli(c.args);
+            EXPECT_EQ(r.rc, c.rc) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(in.name + QStringLiteral(": ") + in.why)) << r.err.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(path("r.pdf")));
+    EXPECT_FALSE(QFile::exists(path("t.csv")));
+}
+
+// A report never replaces its own input, whatever the name it is given by.
+TEST_F(CliReportTest, TheOutputIsNeverTheInput)
+{
+    const QByteArray before = [&] {
+        QFile f(path("plant.ZRVS"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(QFile::link(path("plant.ZRVS"), path("link.csv")));
+    ASSERT_EQ(::link(QFile::encodeName(path("plant.ZRVS")).constData(), QFile::encodeName(path("hard.html")).constData()), 0);
+    for (const QString& out : QStringList{path("link.csv"), dir.path() + QStringLiteral("/../") + QDir(dir.path()).dirName() + QStringLiteral("/hard.html")}) {
+        const CliRun r = cli({"report", "--in", path("plant.ZRVS"), "--out", out, "--yes"});
+        EXPECT_EQ(r.rc, 2) << out.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("is the input file"))) << r.err.toStdString();
+    }
+    QFile f(path("plant.ZRVS"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -197,6 +200,62 @@ TEST_F(HistoryLink, ZrvCliEventsPrintsTheLinesOrCsv)
     EXPECT_EQ(none.exitCode, 0) << qPrintable(none.err);
     EXPECT_EQ(none.out, QStringLiteral("All events read.\n"));
     EXPECT_TRUE(none.err.contains(QStringLiteral("no event history")));
+}
+
+// zrv-cli events --csv: plain numbers ("." and no grouping) in the value cells, the units in the
+// headings; read back by Python's csv module, an RFC 4180 reader of its own.
+TEST_F(HistoryLink, ZrvCliEventsCsvHoldsPlainNumbersWithUnitsInTheHeadings)
+{
+    QTemporaryDir dir;
+    const QString historyFile = dir.filePath(QStringLiteral("history.txt"));
+    {
+        QFile f(historyFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("2024 0x0305 0x0E0D 5000 7 22 4100 4120 4090 12 4160 4170 4150 82\n"
+                "2024 0x0304 0x0000 0 27 9 95 96 97 0 415 416 417 100\n");
+    }
+    ASSERT_TRUE(start({QStringLiteral("--history"), historyFile}));
+    const QString link = QStringLiteral("tcp://127.0.0.1:%1").arg(sim.port(QStringLiteral("tcp")));
+    const CliResult r = runCli({QStringLiteral("events"), QStringLiteral("--csv"), QStringLiteral("--link"), link},
+                               dir.filePath(QStringLiteral("zrv.ini")));
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    const QString csv = dir.filePath(QStringLiteral("events.csv"));
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(r.out.toUtf8());
+    }
+    QProcess py;
+    py.start(QStringLiteral("python3"), {QStringLiteral("-c"),
+                                         QStringLiteral("import csv,sys\nfor r in csv.reader(open(sys.argv[1], newline='')):"
+                                                        " print('\\x1f'.join(r))"),
+                                         csv});
+    if (!py.waitForFinished(30000) || py.exitCode() != 0)
+        GTEST_SKIP() << "python3 is not usable";
+    const QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << qPrintable(r.out);
+    const QStringList head = lines[0].split(QChar(0x1f));
+    ASSERT_EQ(head.size(), 14);
+    EXPECT_EQ(head[6], QStringLiteral("Phase A Current [A]"));
+    EXPECT_EQ(head[10], QStringLiteral("Phase A Voltage [V]"));
+
+    // The values as the details window shows them, without grouping and units, are the cells.
+    SignalTable& t = rig.project.signalTable;
+    const EventRecord records[2] = {{2024, 0x0305, 0x0E0D, 5000, 7, 22, 4100, 4120, 4090, 12, 4160, 4170, 4150, 82},
+                                    {2024, 0x0304, 0, 0, 27, 9, 95, 96, 97, 0, 415, 416, 417, 100}};
+    static const QRegularExpression plain(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    for (int i = 0; i < 2; ++i) {
+        const QStringList cells = lines[i + 1].split(QChar(0x1f));
+        ASSERT_EQ(cells.size(), 14) << qPrintable(lines[i + 1]);
+        for (const EventValueField& f : EventValueFields()) {
+            const QString cell = cells[f.word];
+            EXPECT_TRUE(plain.match(cell).hasMatch()) << qPrintable(cell);
+            QString shown = EventValueText(t, records[i], f.word);
+            shown = shown.left(shown.indexOf(u' ')).remove(u',');
+            EXPECT_EQ(cell, shown) << f.label;
+        }
+    }
+    EXPECT_EQ(lines[1].split(QChar(0x1f))[6], QStringLiteral("4100"));
 }
 
 } // namespace

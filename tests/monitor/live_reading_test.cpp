@@ -1,6 +1,7 @@
 // The live reading against the real zrv-sim: poll entries, rating bases, block reads shared per
 // node, each meter's own node's value, a dropped link, and the loop's refusal to start twice.
 #include "link_rig.h"
+#include "project.h"
 #include "live_reading.h"
 #include "monitor_loop.h"
 #include "sample_source.h"
@@ -354,6 +355,32 @@ TEST(CliWatch, PrintsOneLinePerRoundForEachNode)
                           QStringLiteral("--count"), QStringLiteral("0")},
                          ini);
     EXPECT_EQ(r.exitCode, 2);
+}
+
+// Timers count in units of their own (seconds, minutes, milliseconds); the CSV gives them all in
+// seconds, as plain numbers, with the unit in the heading.
+TEST(CliWatch, CsvTimersAreSecondsWithTheUnitInTheHeading)
+{
+    Project project;
+    const SignalTable& t = project.signalTable;
+    auto reg = [&](TDependencyIndex role) { return QString::number(t.row(t.roleRow(role))->PRMADDR); };
+    linktest::Sim sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--motor"),
+                           QStringLiteral("stopped"), QStringLiteral("--signal"), reg(deiOlTimeLeftToTrip) + "=75",
+                           QStringLiteral("--signal"), reg(deiThermInhTimeLeft) + "=3", QStringLiteral("--signal"),
+                           reg(deiCoastDownTimerTimeLeft) + "=2500"}))
+        << qPrintable(sim.error());
+    QTemporaryDir dir;
+    const auto r = linktest::runCli(
+        {QStringLiteral("watch"), QStringLiteral("--link"), QStringLiteral("tcp://127.0.0.1:%1").arg(sim.port(QStringLiteral("tcp"))),
+         QStringLiteral("--signals"), QStringLiteral("O/L Time Left to Trip,Therm Inh Time Left,Coast Down Timer Time Left"),
+         QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--csv")},
+        dir.filePath(QStringLiteral("cli.ini")));
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << qPrintable(r.out);
+    EXPECT_EQ(lines[0], QStringLiteral("Time,O/L Time Left to Trip [s],Therm Inh Time Left [s],Coast Down Timer Time Left [s]"));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(",75,180,2.500"))) << qPrintable(lines[1]);
 }
 
 } // namespace

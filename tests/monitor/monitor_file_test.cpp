@@ -127,6 +127,51 @@ TEST_F(MonitorFile, OlderAndLooserFilesStillOpen)
     EXPECT_TRUE(prompter.messages.empty());
 }
 
+// Every signal a meter can show comes back as itself, through a real file: "Kw" (kW) is an
+// identifier of its own, not a legacy number.
+TEST_F(MonitorFile, EverySignalComesBackAsItself)
+{
+    const SignalTable& t = project.signalTable;
+    const QString path = dir.filePath(QStringLiteral("EVERY.ZRVM"));
+    int checked = 0;
+    for (int row = 1; row <= t.count(); ++row) {
+        if (t.row(row)->SaveId.isEmpty())
+            continue; // continuation rows are no meter's signal
+        SCOPED_TRACE(t.row(row)->SaveId.toStdString());
+        MonitorFileContent c = content();
+        c.signalRows = {row, t.roleRow(deiPhaseACurrent), row, 0};
+        ASSERT_TRUE(WriteMonitorFile(path, project, c));
+        test::ScriptedPrompter p;
+        const MonitorFileResult r = ReadMonitorFile(path, project, p);
+        ASSERT_TRUE(r.success) << qPrintable(p.texts().join(u'|'));
+        EXPECT_EQ(r.signalRows[0], row);
+        EXPECT_EQ(r.signalRows[2], row);
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+}
+
+// Short identifiers are legacy numbers only when they are numbers of 0 or more: junk selects no
+// signal and leaves the meter as it was.
+TEST_F(MonitorFile, ShortJunkIdentifiersSelectNoSignal)
+{
+    const SignalTable& t = project.signalTable;
+    int kw = 0;
+    for (int n = 1; n <= t.count() && !kw; ++n)
+        if (t.row(n)->SaveId == QStringLiteral("Kw"))
+            kw = n;
+    ASSERT_GT(kw, 0);
+    for (const QString& junk : {QStringLiteral("xx"), QStringLiteral("-1"), QStringLiteral("#"), QStringLiteral("9x"),
+                                QStringLiteral("99")}) {
+        SCOPED_TRACE(junk.toStdString());
+        const MonitorFileResult r =
+            ReadMonitorLines(linesWith(26, QStringLiteral("S1=%1;S2=KW;").arg(junk)), project, prompter);
+        ASSERT_TRUE(r.success) << qPrintable(prompter.texts().join(u'|'));
+        EXPECT_EQ(r.signalRows[0], 0);
+        EXPECT_EQ(r.signalRows[1], kw);
+    }
+}
+
 TEST_F(MonitorFile, BadFilesAreRefusedWithTheirMessage)
 {
     struct Case {

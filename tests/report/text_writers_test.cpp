@@ -119,4 +119,36 @@ TEST_F(TextWritersTest, CsvQuotesWhereNeededAndDropsStyles)
         EXPECT_TRUE(csv.contains(line)) << line.toStdString();
 }
 
+// User text that a spreadsheet would run (a project name "=HYPERLINK(...)", a user "@SUM(...)")
+// is written as text with a leading apostrophe; numbers, negative ones too, stay numbers. Read
+// back by Python's csv module, an RFC 4180 reader of its own.
+TEST_F(TextWritersTest, CsvCellsNeverRunAsFormulas)
+{
+    Report r;
+    r.title = QStringLiteral("Report");
+    auto& g = r.addTitleGroup(QStringLiteral("Project"), QString());
+    g.addField(QStringLiteral("ProjectName"), QStringLiteral("Project:"),
+               RichText::plain(QStringLiteral("=HYPERLINK(\"http://x\",\"a, b\")")));
+    g.addField(QStringLiteral("UserName"), QStringLiteral("User:"), RichText::plain(QStringLiteral("@SUM(A1:A9)")));
+    g.addField(QStringLiteral("a"), QStringLiteral("+cmd"), RichText::plain(QStringLiteral("-2+3")));
+    g.addField(QStringLiteral("b"), QStringLiteral("\tx"), RichText::plain(QStringLiteral("-12.5")));
+    g.addField(QStringLiteral("c"), QStringLiteral("n"), RichText::plain(QStringLiteral("+3")));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r.csv"));
+    ASSERT_TRUE(writeWholeFile(path, reportToCsv(r), nullptr));
+    const ToolResult py = runTool(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"), QStringLiteral("import csv,sys\nfor r in csv.reader(open(sys.argv[1], newline='', "
+                                              "encoding='utf-8-sig')): print('\\x1f'.join(r))"),
+         path});
+    if (py.out.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    const QStringList rows = py.out.split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(rows.contains(QStringLiteral("Project:\x1f'=HYPERLINK(\"http://x\",\"a, b\")"))) << qPrintable(py.out);
+    EXPECT_TRUE(rows.contains(QStringLiteral("User:\x1f'@SUM(A1:A9)"))) << qPrintable(py.out);
+    EXPECT_TRUE(rows.contains(QStringLiteral("'+cmd\x1f'-2+3"))) << qPrintable(py.out);
+    EXPECT_TRUE(rows.contains(QStringLiteral("'\tx\x1f-12.5"))) << qPrintable(py.out);
+    EXPECT_TRUE(rows.contains(QStringLiteral("n\x1f+3"))) << qPrintable(py.out);
+}
+
 } // namespace

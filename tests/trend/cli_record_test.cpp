@@ -3,6 +3,7 @@
 #include "link_test_support.h"
 #include "project.h"
 #include "trend_file_reader.h"
+#include "trend_test_support.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -182,4 +183,57 @@ TEST(CliRecord, SplitByTriggerEpisodes)
         EXPECT_TRUE(r.err.contains("--")) << r.err.toStdString();
     }
     EXPECT_TRUE(QDir(dir.path()).entryList({"bad.*"}, QDir::Files).isEmpty());
+}
+
+// A recording that read nothing (the trigger never held) leaves no header-only file behind and
+// says so with a failing exit; the files of a recording name their unused channels "NOT USED".
+TEST(CliRecord, NothingRecordedLeavesNoFile)
+{
+    QTemporaryDir dir;
+    Sim sim;
+    ASSERT_TRUE(sim.start({"--tcp", "127.0.0.1:0", "--motor", "running", "--signal", "2000=40"})) << sim.error().toStdString();
+    const QString link = QStringLiteral("tcp://127.0.0.1:%1").arg(sim.port("tcp"));
+    const QString settings = dir.filePath("settings.ini");
+    const CliResult none = runCli({"record", "--link", link, "--delay", "20", "--signals", "PhsACur", "--out",
+                                   dir.filePath("Idle.ZRVO"), "--trigger", "1", "--level", "99999", "--duration", "1s"},
+                                  settings);
+    EXPECT_EQ(none.exitCode, 1) << none.err.toStdString();
+    EXPECT_TRUE(none.err.contains("nothing was recorded")) << none.err.toStdString();
+    EXPECT_TRUE(none.out.isEmpty()) << none.out.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList({"Idle.*"}, QDir::Files).isEmpty());
+
+    const CliResult some = runCli({"record", "--link", link, "--delay", "20", "--signals", "PhsACur", "--out",
+                                   dir.filePath("Run.ZRVO"), "--duration", "1s"},
+                                  settings);
+    ASSERT_EQ(some.exitCode, 0) << some.err.toStdString();
+    const QStringList files = QDir(dir.path()).entryList({"Run.*.ZRVO"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(some.out.trimmed(), dir.filePath(files[0]));
+    const QByteArray bytes = test::fileBytes(dir.filePath(files[0]));
+    EXPECT_TRUE(bytes.contains("\r\nSignal 1 : Phase A Current")) << bytes.left(400).toStdString();
+    for (int k = 2; k <= 6; ++k)
+        EXPECT_TRUE(bytes.contains(QStringLiteral("\r\nSignal %1 : NOT USED\r\n").arg(k).toLatin1())) << k;
+}
+
+// trend-csv never writes over the recording it reads, by whatever name the output is given; the
+// recording is left as it was.
+TEST(CliRecord, TrendCsvRefusesToReplaceItsInput)
+{
+    QTemporaryDir dir;
+    Project project;
+    QStringList lines = test::handHeader(project);
+    lines << TrendDataLine({fx(1), fx(2)}, QTime(10, 0)) << TrendDataLine({fx(3), fx(4)}, QTime(10, 0, 1));
+    const QString rec = dir.filePath("X.ZRVO");
+    ASSERT_TRUE(test::writeFile(rec, test::crlfLines(lines)));
+    ASSERT_TRUE(QFile::link(rec, dir.filePath("link.csv")));
+    const QString settings = dir.filePath("settings.ini");
+    for (const QString& out : QStringList{rec, dir.filePath("link.csv"), dir.path() + "/./X.ZRVO"}) {
+        SCOPED_TRACE(out.toStdString());
+        const CliResult r = runCli({"trend-csv", rec, "--out", out, "--yes"}, settings);
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("is the input file")) << r.err.toStdString();
+    }
+    EXPECT_EQ(test::fileBytes(rec), test::crlfLines(lines));
+    const CliResult ok = runCli({"trend-csv", rec, "--out", dir.filePath("X.csv")}, settings);
+    EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
 }

@@ -3,6 +3,7 @@
 #include "file_header.h"
 #include "scripted_prompter.h"
 #include "trend_file_reader.h"
+#include "trend_series.h"
 #include "trend_test_support.h"
 
 #include <QDir>
@@ -14,6 +15,14 @@ using namespace zrv;
 using namespace zrv::test;
 
 namespace {
+
+// Sets a file's modification time (the date the reader falls back on).
+void setModified(const QString& file, const QDateTime& at)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(at, QFileDevice::FileModificationTime));
+}
 
 struct TrendFileTest : ::testing::Test {
     QTemporaryDir dir;
@@ -49,7 +58,8 @@ TEST_F(TrendFileTest, RecordingIsWrittenInTheLayoutAndReadsBack)
     ASSERT_GE(head.size(), 24);
     EXPECT_EQ(head[0], "[FILE INFO]\r");
     EXPECT_EQ(head[5], "Signal 1 : Phase A Current (IphaseA)\r");
-    EXPECT_EQ(head[10], "Signal 6 : \r");
+    EXPECT_EQ(head[7], "Signal 3 : NOT USED\r") << "an unused channel carries the selector's text";
+    EXPECT_EQ(head[10], "Signal 6 : NOT USED\r");
     EXPECT_EQ(head[12], "[STARTER TYPE]\r");
     EXPECT_EQ(head[20], "\r");
     EXPECT_EQ(head[21], "[TREND RECORDER SIGNALS ZRV]\r");
@@ -217,7 +227,89 @@ TEST_F(TrendFileTest, DamagedLinesAreSkippedAndCounted)
     EXPECT_EQ(h.skippedLineNumbers[1], lines.size() + 1);
     ASSERT_EQ(d.values[0].size(), 4u);
     EXPECT_DOUBLE_EQ(d.values[0][3], 4);
+    // The trace breaks where the line is missing (before the third sample), not after the last.
+    EXPECT_EQ(d.gaps, std::vector<std::size_t>{2});
     EXPECT_TRUE(prompter.messages.empty()) << prompter.texts().join('|').toStdString();
+}
+
+// A damaged scaling, scale-active or units line is the file's error, with the line number, not a
+// full scale of 0 that would draw every trace flat.
+TEST_F(TrendFileTest, DamagedScalingAndUnitLinesFailWithTheirMessages)
+{
+    const QStringList good = handHeader(project);
+    const int minLine = static_cast<int>(good.indexOf("V1=0.00;V2=0.00;V3=0.00;V4=0.00;V5=0.00;V6=0.00;"));
+    const int maxLine = static_cast<int>(good.indexOf("Z1=500.00;Z2=4160.00;Z3=0.00;Z4=0.00;Z5=0.00;Z6=0.00;"));
+    const int unitLine = static_cast<int>(good.indexOf("U1=A;U2=V;U3=;U4=;U5=;U6=;"));
+    ASSERT_GT(minLine, 0);
+    const struct {
+        int index;
+        QString line;
+        QString message;
+    } cases[] = {
+        {maxLine, QStringLiteral("Z1=5%1.00;Z2=4160.00;Z3=0.00;Z4=0.00;Z5=0.00;Z6=0.00;").arg(QChar(0)), trendmsg::MaxScalingLineError},
+        {maxLine, "Z1=five;Z2=4160.00;Z3=0.00;Z4=0.00;Z5=0.00;Z6=0.00;", trendmsg::MaxScalingLineError},
+        {maxLine, "Z1=500.00;Z2=4160.00;Z3=0.00;", trendmsg::MaxScalingLineError},
+        {minLine, "V1=0.00;V2=0.00;V3=0.00;V4=0.00;V5=0.00;V6=0.0?;", trendmsg::MinScalingLineError},
+        {unitLine, QStringLiteral("U1=A;U2=%1;U3=;U4=;U5=;U6=;").arg(QChar(0)), trendmsg::UnitLineError},
+        {unitLine, "U1=A;U2=V;", trendmsg::UnitLineError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        QStringList lines = good;
+        lines[c.index] = c.line;
+        lines << TrendDataLine({fx(1), fx(2)}, QTime(10, 0));
+        QByteArray bytes;
+        for (const QString& l : lines)
+            bytes += l.toLatin1() + "\r\n";
+        ASSERT_TRUE(writeFile(path("scale.ZRVO"), bytes));
+        ScriptedPrompter p;
+        TrendFileReader reader(project.models, project.signalTable, &p);
+        TrendHeader h;
+        EXPECT_FALSE(reader.ReadTrendHeader(path("scale.ZRVO"), h));
+        EXPECT_EQ(p.texts(), QStringList{c.message + QString::number(c.index + 1) + "!"});
+    }
+    // An empty value is 0, as before; the values sections take the catalogue's numbers anyway.
+    QStringList lines = good;
+    lines[minLine] = "V1=;V2=0.00;V3=0.00;V4=0.00;V5=0.00;V6=0.00;";
+    ASSERT_TRUE(writeFile(path("scale.ZRVO"), crlfLines(lines)));
+    TrendFileReader reader(project.models, project.signalTable, &prompter);
+    TrendHeader h;
+    EXPECT_TRUE(reader.ReadTrendHeader(path("scale.ZRVO"), h)) << prompter.texts().join('|').toStdString();
+
+    // A scale-active line with a letter where its number belongs.
+    lines = good;
+    const int before = minLine - 2; // "[TREND RECORDER MIN SCALING]"
+    lines.insert(before, "");
+    lines.insert(before, "C1=0;C2=x;C3=0;C4=0;C5=0;C6=0;");
+    lines.insert(before, "[TREND RECORDER SCALE ACTIVE]");
+    ASSERT_TRUE(writeFile(path("scale.ZRVO"), crlfLines(lines)));
+    ScriptedPrompter p;
+    TrendFileReader active(project.models, project.signalTable, &p);
+    EXPECT_FALSE(active.ReadTrendHeader(path("scale.ZRVO"), h));
+    EXPECT_EQ(p.texts(), QStringList{trendmsg::ScaleActiveLineError + QString::number(before + 2) + "!"});
+}
+
+// Identifiers of the signal line: a legacy number names a row by its LegacyIndex; short junk
+// ("-1", "xx") names nothing and leaves the channel as it was; "Kw" is kW's own identifier.
+TEST_F(TrendFileTest, ShortIdentifiersAreLegacyNumbersOnlyWhenTheyAreNumbers)
+{
+    const SignalTable& t = project.signalTable;
+    int kw = 0;
+    for (int n = 1; n <= t.count(); ++n)
+        if (t.row(n)->SaveId == QStringLiteral("Kw"))
+            kw = n;
+    ASSERT_GT(kw, 0);
+    QStringList lines = handHeader(project, "S1=-1;S2=xx;S3=kw;S4=12;S5=NotUsd;S6=NotUsd;");
+    lines << TrendDataLine({}, QTime(10, 0));
+    ASSERT_TRUE(writeFile(path("ids.ZRVO"), crlfLines(lines)));
+    TrendFileReader reader(project.models, project.signalTable, &prompter);
+    reader.setInitialRows({5, 6, 0, 0, 0, 0});
+    TrendHeader h;
+    ASSERT_TRUE(reader.ReadTrendHeader(path("ids.ZRVO"), h)) << prompter.texts().join('|').toStdString();
+    EXPECT_EQ(h.channels[0].row, 5);
+    EXPECT_EQ(h.channels[1].row, 6);
+    EXPECT_EQ(h.channels[2].row, kw);
+    EXPECT_EQ(t.row(h.channels[3].row)->LegacyIndex, 12);
 }
 
 TEST_F(TrendFileTest, DatesComeFromTheHeaderAndAdvanceOnlyAtMidnight)
@@ -230,7 +322,8 @@ TEST_F(TrendFileTest, DatesComeFromTheHeaderAndAdvanceOnlyAtMidnight)
     ASSERT_TRUE(writeFile(path("night.ZRVO"), crlfLines(lines)));
     TrendHeader h;
     TrendData d;
-    ASSERT_TRUE(read(path("night.ZRVO"), h, d));
+    ExportRing ring;
+    ASSERT_TRUE(read(path("night.ZRVO"), h, d, &ring));
     const std::vector<qint64>& t = d.msecs;
     ASSERT_EQ(t.size(), 5u);
     auto at = [](int day, QTime time) { return QDateTime(QDate(2024, 3, day), time).toMSecsSinceEpoch(); };
@@ -243,6 +336,12 @@ TEST_F(TrendFileTest, DatesComeFromTheHeaderAndAdvanceOnlyAtMidnight)
     EXPECT_DOUBLE_EQ(d.values[0][2], 4);
     EXPECT_EQ(d.clockStepsBack, 1);
     EXPECT_TRUE(std::is_sorted(t.begin(), t.end()));
+    // The export rows keep each line's values with its own time.
+    ASSERT_EQ(ring.count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(ring.at(i).time.toMSecsSinceEpoch(), t[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(ring.at(i).values[0], fx(d.values[0][static_cast<std::size_t>(i)])) << i;
+    }
 }
 
 TEST_F(TrendFileTest, OlderFormsAreRead)
@@ -260,6 +359,8 @@ TEST_F(TrendFileTest, OlderFormsAreRead)
     const QString line = TrendDataLine({fx(1), fx(2), fx(3), 0, 0, 0}, QTime());
     lines << line.left(75) + "08:15:30;" << line.left(75) + "08:15:31;" << line.left(75) + "08:15:32;";
     ASSERT_TRUE(writeFile(path("old.ZRVO"), crlfLines(lines)));
+    // "05/03/2024" may be either day: the file's modification day dates it.
+    setModified(path("old.ZRVO"), QDateTime(QDate(2024, 3, 5), QTime(23, 0)));
 
     TrendFileReader reader(project.models, project.signalTable, &prompter);
     reader.setInitialRows({0, 9, 0, 0, 0, 0});
@@ -317,13 +418,69 @@ TEST_F(TrendFileTest, HeaderFaultsFailWithTheirMessages)
     }
 }
 
-TEST_F(TrendFileTest, HeaderDateFormsAreRead)
+TEST_F(TrendFileTest, HeaderDatesAreTakenOnlyWhenTheyNameOneDay)
 {
-    EXPECT_EQ(ParseHeaderDate(headerDateText(QDate(2024, 12, 31))), QDate(2024, 12, 31));
-    EXPECT_EQ(ParseHeaderDate(QStringLiteral(" 2024-03-05 ")), QDate(2024, 3, 5));
-    EXPECT_EQ(ParseHeaderDate(QStringLiteral("31/12/2024")), QDate(2024, 12, 31));
-    EXPECT_EQ(ParseHeaderDate(QStringLiteral("12/31/2024")), QDate(2024, 12, 31));
-    EXPECT_FALSE(ParseHeaderDate(QStringLiteral("yesterday")).isValid());
+    const struct {
+        const char* text;
+        QDate date; // invalid: no date
+    } cases[] = {
+        {" 2024-03-05 ", QDate(2024, 3, 5)}, {"2024/3/5", QDate(2024, 3, 5)},   {"2024.03.05", QDate(2024, 3, 5)},
+        {"31/12/2024", QDate(2024, 12, 31)}, {"12/31/2024", QDate(2024, 12, 31)}, {"13.03.24", QDate(2024, 3, 13)},
+        {"05/05/2024", QDate(2024, 5, 5)},   {"5 Mar 2024", QDate(2024, 3, 5)},   {"Mar 5, 2024", QDate(2024, 3, 5)},
+        {"05-MAR-24", QDate(2024, 3, 5)},    {"31/12/99", QDate(1999, 12, 31)},
+        // Either order is a date: which one the writing machine used is not known.
+        {"3/5/2024", {}}, {"03/05/2024", {}}, {"3/5/24", {}}, {"05.03.2024", {}},
+        // Not dates at all.
+        {"yesterday", {}}, {"", {}}, {"31/02/2024", {}}, {"2024-13-01", {}}, {"1/2/3/4", {}}, {"32/1/2024", {}},
+        {"12/13/123", {}}, {"Foo 5, 2024", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseHeaderDate(QString::fromLatin1(c.text)), c.date) << c.text;
+}
+
+// One rule dates the lines on every path: the name of a long-term file, else a header date that
+// names one day, else the modification day; a single file and a series give the same times.
+TEST_F(TrendFileTest, OneRuleDatesTheLinesOfAFile)
+{
+    const QDateTime modified(QDate(2024, 3, 9), QTime(12, 0));
+    const struct {
+        const char* name;
+        const char* headerDate;
+        QDate expected;
+    } cases[] = {
+        {"Pump.2024_03_05__14_07_09.ZRVO", "3/5/2024", QDate(2024, 3, 5)},   // the name, whatever the header
+        {"Pump.2024_03_05__14_07_10.ZRVO", "2024-07-01", QDate(2024, 3, 5)}, // the name is exact
+        {"plain.ZRVO", "2024-07-01", QDate(2024, 7, 1)},                      // an unambiguous header
+        {"plain.ZRVO", "13/07/2024", QDate(2024, 7, 13)},
+        {"plain.ZRVO", "03/05/2024", modified.date()},                        // ambiguous: the file's day
+        {"plain.ZRVO", "05.03.2024", modified.date()},
+        {"plain.ZRVO", "", modified.date()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.headerDate);
+        QStringList lines = handHeader(project);
+        lines[3] = QStringLiteral("DATE       : ") + QString::fromLatin1(c.headerDate);
+        lines << TrendDataLine({fx(1)}, QTime(14, 7, 9, 500));
+        const QString file = path(QString::fromLatin1(c.name));
+        ASSERT_TRUE(writeFile(file, crlfLines(lines)));
+        setModified(file, modified);
+        EXPECT_EQ(TrendFileDate(file, ParseHeaderDate(QString::fromLatin1(c.headerDate))), c.expected);
+
+        TrendHeader h;
+        TrendData d;
+        ExportRing ring;
+        ASSERT_TRUE(read(file, h, d, &ring));
+        ASSERT_EQ(d.msecs.size(), 1u);
+        const QDateTime expected(c.expected, QTime(14, 7, 9, 500));
+        EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(d.msecs[0]), expected);
+        EXPECT_EQ(ring.at(0).time, expected) << "the CSV export's rows";
+
+        TrendSeriesReader series(project.models, project.signalTable);
+        TrendData s;
+        ASSERT_TRUE(series.read({file}, h, s));
+        EXPECT_EQ(s.msecs, d.msecs) << "the same file read as a series";
+        QFile::remove(file);
+    }
 }
 
 } // namespace

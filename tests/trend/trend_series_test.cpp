@@ -161,6 +161,8 @@ TEST_F(TrendSeriesTest, FilesOfOtherSignalsAreLeftOutAndAReadCanBeAborted)
     EXPECT_EQ(reader.leftOut(), QStringList{files[1]});
     EXPECT_EQ(data.lines, 200);
     EXPECT_DOUBLE_EQ(data.values[0][100], 200.0);
+    // The file left out is a hole in the trace, not a line across it.
+    EXPECT_EQ(data.gaps, std::vector<std::size_t>{100});
 
     // The damaged first file of the series is left out too, when it is not the one named first.
     TrendSeriesReader again(project.models, project.signalTable);
@@ -171,6 +173,39 @@ TEST_F(TrendSeriesTest, FilesOfOtherSignalsAreLeftOutAndAReadCanBeAborted)
     aborting.setProgress([](int p) { return p < 50; });
     EXPECT_FALSE(aborting.read(files, first, data));
     EXPECT_TRUE(aborting.aborted());
+}
+
+// Damaged lines of the files of a series: counted over all files, the first named by file and
+// line, and the traces broken where they were (offset into the one time axis).
+TEST_F(TrendSeriesTest, DamagedLinesOfASeriesAreCountedAndBreakTheTrace)
+{
+    int next = 0;
+    QStringList files;
+    files << writeFile(10, 100, &next, setupFor(project));
+    clock.advanceMs(2000);
+    files << writeFile(10, 100, &next, setupFor(project));
+    // The fourth data line of the second file gets a NUL in a value.
+    QByteArray bytes = fileBytes(files[1]);
+    const QList<QByteArray> lines = bytes.split('\n');
+    const qsizetype data = lines.indexOf("[TREND RECORDER DATA]\r");
+    ASSERT_GT(data, 0);
+    const int damagedLine = static_cast<int>(data) + 1 + 4; // line numbers count from 1
+    QByteArray damaged = lines[damagedLine - 1];
+    damaged[6] = '\0';
+    QList<QByteArray> changed = lines;
+    changed[damagedLine - 1] = damaged;
+    ASSERT_TRUE(test::writeFile(files[1], changed.join('\n')));
+
+    TrendHeader first;
+    ASSERT_TRUE(readHeader(files[0], first));
+    TrendSeriesReader reader(project.models, project.signalTable);
+    TrendData d;
+    ASSERT_TRUE(reader.read(files, first, d));
+    EXPECT_EQ(d.lines, 19);
+    EXPECT_EQ(reader.skippedLines(), 1);
+    EXPECT_EQ(reader.firstSkippedFile(), files[1]);
+    EXPECT_EQ(reader.firstSkippedLine(), damagedLine);
+    EXPECT_EQ(d.gaps, std::vector<std::size_t>{13});
 }
 
 } // namespace

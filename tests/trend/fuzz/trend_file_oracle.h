@@ -39,6 +39,9 @@ inline void checkTrendFileInput(Project& project, const QByteArray& bytes)
             require(ring.count() == std::min(1000, d.lines), "export ring count");
             require(static_cast<int>(d.msecs.size()) == d.lines, "time axis length");
             require(std::is_sorted(d.msecs.begin(), d.msecs.end()), "samples not time-sorted");
+            for (std::size_t j = 0; j < d.gaps.size(); ++j)
+                require(d.gaps[j] > 0 && d.gaps[j] < d.msecs.size() && (j == 0 || d.gaps[j] > d.gaps[j - 1]),
+                        "a gap outside the samples or out of order");
             for (int k = 0; k < kTrendChannels; ++k) {
                 const std::vector<double>& v = d.values[static_cast<std::size_t>(k)];
                 require(h.hasSignal(k) ? static_cast<int>(v.size()) == d.lines : v.empty(), "channel length");
