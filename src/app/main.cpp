@@ -25,6 +25,7 @@
 #include <QStyleFactory>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 using namespace zrv;
 
@@ -63,13 +64,65 @@ struct Options {
     QStringList fileArguments;
 };
 
+// The help is also where the man page comes from (help2man reads it at build time).
+const char* const kUsage =
+    "Usage: zrv-terva [OPTION]... [FILE]\n"
+    "ZRV Series Terva Software: configure, compare, back up and watch ZRV medium-voltage soft\n"
+    "starters over Modbus RTU (RS232/RS485), Modbus TCP and RTU over TCP.\n"
+    "\n"
+    "FILE is a parameter file (.ZRVS), a recovery backup (.ZRVB) or a trend file (.ZRVO) opened\n"
+    "at start-up; the words after the options are joined with blanks, so a name with blanks\n"
+    "needs no quotes.\n"
+    "\n"
+    "Options:\n"
+    "  --simulator              start with the built-in simulated starter (zrv-sim on\n"
+    "                           127.0.0.1) as the link, marked as simulated on screen\n"
+    "  --benchmark-first-paint  print the time from the start to the first painted window\n"
+    "                           (\"first-paint MS ms\") and end at once\n"
+    "  -h, --help               show this help and exit\n"
+    "  --version                show the version and exit\n"
+    "  --                       end of the options: what follows names the file, even when\n"
+    "                           it begins with \"-\"\n"
+    "\n"
+    "Qt's own options (-platform NAME, -style NAME, ...) are taken as well.\n"
+    "\n"
+    "Serial ports:\n"
+    "  A serial device (/dev/ttyUSB0, /dev/ttyS0) can be opened only by members of the group\n"
+    "  that owns it, on Debian \"dialout\": join it with \"sudo adduser $USER dialout\", then\n"
+    "  log out and log in again.\n";
+
+// --help and --version answer before anything else starts (no window system is needed for
+// them); after "--" nothing is an option. -1: go on.
+int answerInformationOptions(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--")
+            break;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("zrv-terva %s\n", qPrintable(kProgramVersion));
+            return 0;
+        }
+    }
+    return -1;
+}
+
 // The program's own switches are taken out; everything else names the file to open.
 Options parseOptions(int argc, char** argv)
 {
     Options o;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a == QLatin1String("--simulator"))
+        if (optionsEnded)
+            o.fileArguments << a;
+        else if (a == QLatin1String("--"))
+            optionsEnded = true;
+        else if (a == QLatin1String("--simulator"))
             o.simulator = true;
         else if (a == QLatin1String("--benchmark-first-paint"))
             o.benchmarkFirstPaint = true;
@@ -82,6 +135,8 @@ Options parseOptions(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (const int rc = answerInformationOptions(argc, argv); rc >= 0)
+        return rc;
     TervaApplication app(argc, argv); // takes Qt's own switches out of argv
     app.setApplicationName(QStringLiteral("zrv-terva"));
     app.setOrganizationName(QStringLiteral("QUELLARIN"));

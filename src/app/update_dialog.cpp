@@ -2,6 +2,7 @@
 
 #include "busy_counter.h"
 #include "project.h"
+#include "work_folder.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -474,10 +475,13 @@ void TUpdateAvailableDialog::startCheck(const QUrl& source, bool silent, std::fu
     // keyring; the keyring is asked only then.
     const QString serverUser = m_settings.serverUser();
     m_client->setServerCredentials(serverUser, serverUser.isEmpty() ? QString() : m_settings.serverPassword());
+    m_client->setNewestSeen(m_settings.newestRelease());
     // A check started while another runs replaces it.
     disconnect(m_checkConnection);
     m_checkConnection = connect(m_client, &UpdateClient::checkFinished, this, [this, done](int code) {
         disconnect(m_checkConnection);
+        // Remembered, so that an older release replayed later is not offered again.
+        m_settings.raiseNewestRelease(m_client->newestSeen());
         m_boolSuppressDialogs = false;
         m_boolSuppressError = false;
         setUpdateAvailable(m_client->updateAvailable());
@@ -561,6 +565,11 @@ void TUpdateAvailableDialog::InstallFromFileClick()
     const QString path = m_prompter.openFileName(r);
     if (path.isEmpty())
         return;
+    // Checked before anything opens it: a FIFO would block the window for good.
+    if (!IsRegularFile(path)) {
+        m_prompter.error(updtext::NotARegularFile.arg(QDir::toNativeSeparators(path), kManifestFileName));
+        return;
+    }
     const QString folder = QFileInfo(path).absolutePath();
     m_status->setText(updtext::Checking);
     startCheck(QUrl::fromLocalFile(folder + u'/'), false, [this](int code) {
@@ -662,6 +671,13 @@ void TUpdateAvailableDialog::FilesNextClick()
                                .arg(missing->first, missing->second));
         return;
     }
+    qint64 needed = 0, available = 0;
+    if (m_client->freeSpaceShortfall(selected, &needed, &available)) {
+        m_prompter.warning(updtext::NoSpace.arg(QDir::toNativeSeparators(m_client->downloadFolder()),
+                                                QLocale().formattedDataSize(needed),
+                                                QLocale().formattedDataSize(available)));
+        return;
+    }
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_activeFile->clear();
@@ -697,6 +713,16 @@ void TUpdateAvailableDialog::downloadFinished(int code)
 
 void TUpdateAvailableDialog::RestartNowClick()
 {
+    // Hashed again just before anything is handed on: a file changed (or swapped for a link)
+    // since the download goes nowhere.
+    for (const QString& f : m_client->downloadedFiles()) {
+        QString why;
+        if (!m_client->verifyDownloaded(f, &why)) {
+            m_prompter.error(updtext::NoLongerVerified.arg(why));
+            accept();
+            return;
+        }
+    }
     QStringList packages;
     for (const QString& f : m_client->downloadedFiles())
         if (isDebianPackage(f))

@@ -178,6 +178,14 @@ inline const QString UpdateAvailable = QStringLiteral("Update Available");
 inline const QString AbortedPrefix = QStringLiteral("Update aborted : ");
 inline const QString AbortedAdvice = QStringLiteral("Please check your connection or retry at a later time.");
 inline const QString AbortQuestion = QStringLiteral("Abort update process?");
+// Texts of this program where the update component had none.
+inline const QString NotARegularFile =
+    QStringLiteral("\"%1\" is not a regular file.\r\rChoose the update manifest (%2) of a release folder.");
+inline const QString NoSpace = QStringLiteral(
+    "There is not enough free space in \"%1\" for the update: %2 are needed, %3 are free.\r\rFree some space, or "
+    "leave out files you do not need.");
+inline const QString NoLongerVerified = QStringLiteral(
+    "The downloaded update is not installed: %1.\r\rPlease check for updates again.");
 } // namespace updtext
 
 } // namespace zrv

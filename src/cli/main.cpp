@@ -1,6 +1,7 @@
 // zrv-cli: the program's core without windows, for scripting and fleets.
 #include "cli_command.h"
 #include "errors.h"
+#include "project.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -76,6 +77,10 @@ static void printUsage(QTextStream& s)
          "  that owns it, on Debian \"dialout\": join it with \"sudo adduser $USER dialout\", then\n"
          "  log out and log in again.\n"
          "\n"
+         "Other options:\n"
+         "  -h, --help            show this help and exit\n"
+         "  --version             show the version and exit\n"
+         "\n"
          "Exit status:\n"
          "  0 done, 1 failed (the reason on stderr), 2 bad arguments, 130 or 143 interrupted.\n";
 }
@@ -108,6 +113,10 @@ int main(int argc, char** argv)
     // Asked for, the help is the result: stdout and success.
     if (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         printUsage(out);
+        return 0;
+    }
+    if (args.first() == QLatin1String("--version")) {
+        out << "zrv-cli " << kProgramVersion << "\n";
         return 0;
     }
     const QString name = args.takeFirst();

@@ -1,5 +1,7 @@
 #include "settings_store.h"
 
+#include "work_folder.h"
+
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -41,8 +43,22 @@ QString TReg::defaultFileName()
 TReg::TReg(const QString& path) : TReg(path, defaultFileName()) {}
 
 TReg::TReg(const QString& path, const QString& iniFile)
-    : m_settings(std::make_unique<QSettings>(iniFile, QSettings::IniFormat)), m_Path(path)
+    : m_Path(path)
 {
+    // The file holds user names and the access passwords' hashes: only its owner reads it. One
+    // left readable by an older version is narrowed before anything is read from it.
+    MakeFilePrivate(iniFile, false);
+    m_settings = std::make_unique<QSettings>(iniFile, QSettings::IniFormat);
+}
+
+void TReg::prepareWrite()
+{
+    // QSettings replaces the file through a temporary copy that takes the old file's mode; a file
+    // it made itself would get the umask's 0644, so the first write finds one made 0600 here.
+    if (m_prepared)
+        return;
+    m_prepared = true;
+    MakeFilePrivate(m_settings->fileName(), true);
 }
 
 TReg::~TReg()
@@ -97,6 +113,7 @@ void TReg::writeText(const QString& section, const QString& keyName, const QStri
         return;
     // Other stores on the same file in this process see the value at once; it reaches the disk
     // on Close, when the store goes away, or when Qt syncs on its own. A refused write is ignored.
+    prepareWrite();
     m_settings->setValue(groupOf(section) + u'/' + keyName, text);
 }
 
@@ -114,6 +131,7 @@ void TReg::DeleteValue(const QString& section, const QString& keyName)
 {
     if (keyName.isEmpty())
         return;
+    prepareWrite();
     m_settings->remove(groupOf(section) + u'/' + keyName);
     m_settings->sync();
 }

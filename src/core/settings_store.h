@@ -5,6 +5,7 @@
 // caller's default. Writes never report: a refused write leaves the old value in force.
 //
 // Backed by one INI file per user (QSettings), the key path and section forming nested groups.
+// The file is private to the user (mode 0600): it holds user names and password hashes.
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -113,12 +114,15 @@ private:
     // The raw text stored under Path\section\keyName, or nothing.
     bool readText(const QString& section, const QString& keyName, QString& out) const;
     void writeText(const QString& section, const QString& keyName, const QString& text);
+    // Makes sure the file exists with mode 0600 before QSettings first writes it.
+    void prepareWrite();
 
     std::unique_ptr<QSettings> m_settings;
     QString m_Path;
     QString m_Section;
     TRoot m_Root = rHKEY_CURRENT_USER;
     bool m_open = false;
+    bool m_prepared = false;
 };
 
 } // namespace zrv

@@ -75,8 +75,17 @@ int ReportOutput::mailReport(const Report& report, const QString& folder, const 
         m_prompter.error(exportErrorText(path, reason));
         return kAttachmentNotWritten;
     }
-    if (!exportTo(report, ReportFormat::Pdf, path))
+    // The attachment is made afresh: a link planted under its name is replaced, never written
+    // through (a save file would follow it to its target).
+    const QByteArray pdf = renderReport(report, ReportFormat::Pdf, &reason);
+    if (pdf.isEmpty()) {
+        m_prompter.error(exportErrorText(path, reason.isEmpty() ? QStringLiteral("nothing was produced") : reason));
         return kAttachmentNotWritten;
+    }
+    if (!WriteFreshFile(path, pdf, &reason)) {
+        m_prompter.error(exportErrorText(path, reason));
+        return kAttachmentNotWritten;
+    }
     return sender.SendMail(mail.subject, mail.body, path, mail.recipient);
 }
 

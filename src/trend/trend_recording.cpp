@@ -1,6 +1,7 @@
 #include "trend_recording.h"
 
 #include "parameter_file_commands.h" // msg::replaceQuestion
+#include "work_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,23 @@ TrendRecording::TrendRecording(Prompter& prompter, const QString& workFolder, Tr
 
 QString TrendRecording::recordingFilePath() const
 {
+    // Without the folder a bare name would mean the current folder.
+    if (m_workFolder.isEmpty())
+        return {};
     return QDir(m_workFolder).filePath(kRecordingFileName);
+}
+
+bool TrendRecording::privateFolderReady()
+{
+    QString why;
+    if (m_workFolder.isEmpty())
+        m_workFolder = PrivateWorkFolder(&why);
+    else if (!EnsurePrivateFolder(m_workFolder, &why))
+        m_workFolder.clear();
+    if (!m_workFolder.isEmpty())
+        return true;
+    m_prompter.warning(msg::NoPrivateFolder + u'\r' + why);
+    return false;
 }
 
 void TrendRecording::setLongTerm(bool on, const QString& baseName, int frequencyIndex)
@@ -114,6 +131,8 @@ bool TrendRecording::RecordingClick(bool playbackOnly, bool anySignal, const Tre
         return startRecording(setup);
     }
 
+    if (!privateFolderReady())
+        return false;
     if (TrendFileWriter::lockedByOther(recordingFilePath())) {
         m_prompter.warning(msg::RecordingInUse);
         return false;

@@ -32,6 +32,9 @@ inline const QString LongTermBaseMissing =
     QStringLiteral("Please choose the base file name of the long-term trend files first (\"...\").");
 inline const QString RecordingInUse =
     QStringLiteral("The recording file is being written by another running ZRV Terva program.");
+// Followed by "\r" and the reason the folder was refused.
+inline const QString NoPrivateFolder = QStringLiteral(
+    "Recording is not possible: the private folder for the recording file cannot be used.");
 } // namespace msg
 
 inline const QString kTrendSaveCaption = QStringLiteral("Save File");
@@ -43,9 +46,12 @@ inline const QString kCsvDefaultName = QStringLiteral("ZRV PROJECT.CSV");
 
 class TrendRecording {
 public:
-    // workFolder holds the recording file (the private per-user folder).
+    // workFolder holds the recording file (the private per-user folder); empty when that folder was
+    // refused: recording then asks for it again and is refused with the reason, never falling
+    // back to the current folder.
     TrendRecording(Prompter& prompter, const QString& workFolder, TrendClock clock = {});
 
+    // Empty while there is no private folder.
     QString recordingFilePath() const;
 
     // The long-term page: taken when recording is switched on.
@@ -86,6 +92,8 @@ public:
 
 private:
     bool startRecording(const TrendFileSetup& setup);
+    // The private folder checked again before a recording begins; false after the message.
+    bool privateFolderReady();
     QString proposedName(const QString& fallback) const;
     // Asks where, fixes the extension and asks before replacing; empty when cancelled.
     QString chooseTarget(const QString& caption, const QString& filter, const QString& fallback,

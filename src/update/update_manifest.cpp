@@ -46,13 +46,15 @@ int compareVersions(const QString& a, const QString& b)
 
 bool isVersionText(const QString& v)
 {
-    static const QRegularExpression re(QStringLiteral("^\\d{1,6}(\\.\\d{1,6}){0,5}$"));
+    // Anchored at the very end: "$" would also match before a final newline ("2.9\n").
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("\\d{1,6}(\\.\\d{1,6}){0,5}")));
     return re.match(v).hasMatch();
 }
 
 bool isPlainFileName(const QString& name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_+-][A-Za-z0-9._+-]{0,199}$"));
+    static const QRegularExpression re(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_+-][A-Za-z0-9._+-]{0,199}")));
     return re.match(name).hasMatch();
 }
 
@@ -169,7 +171,7 @@ QByteArray writeManifest(const UpdateManifest& m)
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
-Offer offerOf(const UpdateManifest& m, const QString& runningVersion, const QDate& today)
+Offer offerOf(const UpdateManifest& m, const QString& runningVersion, const QDate& today, const QString& newestSeen)
 {
     if (m.product != kProductName)
         return Offer::OtherProduct;
@@ -177,6 +179,8 @@ Offer offerOf(const UpdateManifest& m, const QString& runningVersion, const QDat
         return Offer::Expired;
     if (compareVersions(m.version, runningVersion) <= 0)
         return Offer::NotNewer;
+    if (isVersionText(newestSeen) && compareVersions(m.version, newestSeen) < 0)
+        return Offer::Superseded;
     return Offer::Newer;
 }
 

@@ -66,9 +66,11 @@ bool makeKeyPair(QByteArray& publicKey, QByteArray& secretKey);
 std::optional<UpdateManifest> parseManifest(const QByteArray& json, QString* error = nullptr);
 QByteArray writeManifest(const UpdateManifest& m);
 
-// Why a verified manifest offers nothing, or that it offers its release.
-enum class Offer { Newer, NotNewer, Expired, OtherProduct };
-Offer offerOf(const UpdateManifest& m, const QString& runningVersion, const QDate& today);
+// Why a verified manifest offers nothing, or that it offers its release. Superseded: newer than
+// the running program but older than a release offered before (an old manifest replayed).
+enum class Offer { Newer, NotNewer, Expired, OtherProduct, Superseded };
+Offer offerOf(const UpdateManifest& m, const QString& runningVersion, const QDate& today,
+              const QString& newestSeen = QString());
 
 // A selection of files that installs consistently: every selected file's "requires" are
 // selected too. Empty when consistent, else the first selected file and the file it lacks.

@@ -1,5 +1,7 @@
 #include "update_settings.h"
 
+#include "update_manifest.h"
+
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
 
@@ -156,6 +158,24 @@ QString UpdateSettingsStore::serverPassword()
 {
     QString s;
     return m_secrets.read(kServerPasswordSecret, s) == SecretStore::Result::Found ? s : QString();
+}
+
+QString UpdateSettingsStore::newestRelease() const
+{
+    TReg reg(kSetupKeyPath, m_settingsFile);
+    const QString v = reg.ReadString(kServerSection, kNewestRelease).trimmed();
+    return isVersionText(v) ? v : QString();
+}
+
+void UpdateSettingsStore::raiseNewestRelease(const QString& version)
+{
+    if (!isVersionText(version))
+        return;
+    const QString stored = newestRelease();
+    if (!stored.isEmpty() && compareVersions(version, stored) <= 0)
+        return;
+    TReg reg(kSetupKeyPath, m_settingsFile);
+    reg.WriteString(kServerSection, kNewestRelease, version);
 }
 
 } // namespace zrv::update

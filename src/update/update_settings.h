@@ -30,6 +30,8 @@ inline const TKeyValueSettings_String kProxyUser{QString(), QStringLiteral("UN")
 inline const QString kProxyPasswordValue = QStringLiteral("PW"); // only ever removed from the file
 inline const TKeyValueSettings_String kServerUrl{kDefaultUpdateServer, QStringLiteral("URL")};
 inline const TKeyValueSettings_String kServerUser{QString(), QStringLiteral("UN")};
+// The newest release a verified manifest offered; nothing older is offered after it.
+inline const TKeyValueSettings_String kNewestRelease{QString(), QStringLiteral("NewestRelease")};
 
 // Names of the secrets in the keyring.
 inline const QString kProxyPasswordSecret = QStringLiteral("update-proxy-password");
@@ -91,6 +93,10 @@ public:
     QString serverUrl() const;
     QString serverUser() const;
     QString serverPassword();
+
+    // The newest release seen (UpdateClient::setNewestSeen); only ever raised.
+    QString newestRelease() const;
+    void raiseNewestRelease(const QString& version);
 
     SecretStore& secrets() { return m_secrets; }
     QString settingsFile() const { return m_settingsFile; }

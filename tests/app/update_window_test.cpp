@@ -28,6 +28,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace zrv;
 using namespace zrv::update;
 using zrv::test::MemorySecretStore;
@@ -298,6 +305,137 @@ TEST_F(UpdateWindow, InstallFromFileVerifiesAFolderCopiedFromAStick)
     });
     EXPECT_TRUE(server.requests.isEmpty());
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("downloads/zrv-terva_2.9.0_amd64.deb"))));
+}
+
+// "Install from file..." on a FIFO: refused with the reason before anything opens it, and the
+// window stays usable. Should an open block, the watchdog writes to the FIFO after a few seconds
+// so that the test ends (and fails).
+TEST_F(UpdateWindow, InstallFromFileOpensOnlyARegularFile)
+{
+    QTemporaryDir stick;
+    ASSERT_TRUE(release.put(stick.path()));
+    QTemporaryDir fifoFolder;
+    const QString fifo = QDir(fifoFolder.path()).filePath(kManifestFileName);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::atomic<bool> done{false}, unblocked{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 100 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!done) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                unblocked = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    prompter.answerOpen(fifo);
+    prompter.answerOpen(QDir(stick.path()).filePath(kManifestFileName));
+    showAndRun([this](TUpdateAvailableDialog& d) {
+        click(QStringLiteral("InstallFromFile"));
+        EXPECT_EQ(d.currentPage(), TUpdateAvailableDialog::CheckPage);
+        EXPECT_TRUE(d.isVisible());
+        // The window goes on: a release folder chosen next is checked.
+        click(QStringLiteral("InstallFromFile"));
+        ASSERT_TRUE(waitUntil([&] { return d.currentPage() == TUpdateAvailableDialog::AvailablePage; }))
+            << qPrintable(prompter.texts().join(u'|'));
+        click(QStringLiteral("AvailableCancel"));
+    });
+    done = true;
+    watchdog.join();
+    EXPECT_FALSE(unblocked) << "the FIFO was opened";
+    ASSERT_GE(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].kind, MsgKind::Error);
+    EXPECT_EQ(prompter.messages[0].text, updtext::NotARegularFile.arg(fifo, kManifestFileName));
+}
+
+// "Restart Now" hashes the package again: one changed since the download is not handed on.
+TEST_F(UpdateWindow, APackageChangedAfterTheDownloadIsNotHandedToTheInstaller)
+{
+    release.manifest.files.removeLast();
+    release.sign();
+    release.put(server);
+    showAndRun([this](TUpdateAvailableDialog& d) {
+        click(QStringLiteral("CheckNow"));
+        ASSERT_TRUE(waitUntil([&] { return d.currentPage() == TUpdateAvailableDialog::AvailablePage; }));
+        click(QStringLiteral("UpdateNow"));
+        click(QStringLiteral("WhatsNewNext"));
+        click(QStringLiteral("FilesNext"));
+        ASSERT_TRUE(waitUntil([&] { return d.currentPage() == TUpdateAvailableDialog::FinishPage; }));
+        QFile deb(dir.filePath(QStringLiteral("downloads/zrv-terva_2.9.0_amd64.deb")));
+        ASSERT_TRUE(deb.open(QIODevice::ReadWrite));
+        deb.seek(5);
+        deb.write("#!/bin/sh");
+        deb.close();
+        click(QStringLiteral("RestartNow"));
+    });
+    EXPECT_TRUE(installer.opened.isEmpty());
+    EXPECT_TRUE(installer.shown.isEmpty());
+    ASSERT_EQ(prompter.messages.size(), 1u) << qPrintable(prompter.texts().join(u'|'));
+    EXPECT_EQ(prompter.messages[0].kind, MsgKind::Error);
+    EXPECT_TRUE(prompter.messages[0].text.startsWith(QStringLiteral("The downloaded update is not installed: ")))
+        << qPrintable(prompter.messages[0].text);
+    EXPECT_TRUE(prompter.messages[0].text.contains(QStringLiteral("no longer matches")));
+}
+
+// Once 3.0 was offered, a replayed 2.9 (signed, not expired) offers nothing, in a later run too.
+TEST_F(UpdateWindow, AReleaseOlderThanOneOfferedBeforeIsNotOfferedAgain)
+{
+    TestRelease newer(QStringLiteral("3.0.0.0"));
+    newer.publicKey = release.publicKey;
+    newer.secretKey = release.secretKey;
+    newer.sign();
+    newer.put(server);
+    make();
+    bool offered = false;
+    int answers = 0;
+    dialog->CheckForUpdate(false, [&](bool available) {
+        offered = available;
+        ++answers;
+    });
+    ASSERT_TRUE(waitUntil([&] { return answers == 1; }));
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(TReg(kSetupKeyPath, settings).ReadString(kServerSection, kNewestRelease), QStringLiteral("3.0.0.0"));
+
+    release.put(server);
+    dialog.reset();
+    make();
+    showAndRun([this](TUpdateAvailableDialog& d) {
+        click(QStringLiteral("CheckNow"));
+        waitUntil([&] { return !prompter.messages.empty(); });
+        EXPECT_EQ(d.currentPage(), TUpdateAvailableDialog::CheckPage);
+        click(QStringLiteral("CheckCancel"));
+    });
+    EXPECT_EQ(prompter.texts(), QStringList{updtext::NoUpdate});
+    EXPECT_FALSE(dialog->updateAvailable());
+}
+
+TEST_F(UpdateWindow, TooLittleFreeSpaceIsSaidBeforeTheDownload)
+{
+    release.put(server);
+    make();
+    dialog->client().setFreeSpaceProbe([](const QString&) { return qint64(50000); });
+    showAndRun([this](TUpdateAvailableDialog& d) {
+        click(QStringLiteral("CheckNow"));
+        ASSERT_TRUE(waitUntil([&] { return d.currentPage() == TUpdateAvailableDialog::AvailablePage; }));
+        click(QStringLiteral("UpdateNow"));
+        click(QStringLiteral("WhatsNewNext"));
+        server.requests.clear();
+        click(QStringLiteral("FilesNext"));
+        EXPECT_EQ(d.currentPage(), TUpdateAvailableDialog::FilesPage);
+        // Leaving out the large package makes room.
+        d.fileList()->item(0)->setCheckState(Qt::Unchecked);
+        click(QStringLiteral("FilesNext"));
+        ASSERT_TRUE(waitUntil([&] { return d.currentPage() == TUpdateAvailableDialog::FinishPage; }));
+        click(QStringLiteral("FinishCancel"));
+    });
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].kind, MsgKind::Warning);
+    EXPECT_TRUE(prompter.messages[0].text.startsWith(QStringLiteral("There is not enough free space in \"")))
+        << qPrintable(prompter.messages[0].text);
+    EXPECT_FALSE(server.requests.contains(QStringLiteral("GET /zrv/zrv-terva_2.9.0_amd64.deb HTTP/1.1")));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("downloads/zrv-terva-help_2.9.0_all.deb"))));
 }
 
 TEST_F(UpdateWindow, TheProxyPageKeepsThePasswordInTheKeyringOnly)

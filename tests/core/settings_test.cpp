@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace zrv;
 using zrv::test::ScriptedPrompter;
@@ -317,4 +318,43 @@ TEST_F(SettingsFixture, WelcomeScreenNotesAndTheNodeField)
     EXPECT_EQ(flags.NodesToScan, 40); // not a whole number: NSC keeps what it had
     EXPECT_FALSE(flags.ShowWelcomeScreen);
     EXPECT_TRUE(flags.StartupQuestions);
+}
+
+// The file holds user names and password hashes: only its owner may read it, whatever the umask,
+// and a file an older version left readable is narrowed. Modes are read back with stat.
+TEST_F(SettingsFixture, TheSettingsFileIsPrivateToItsOwner)
+{
+    auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    const mode_t oldMask = ::umask(0);
+    {
+        TReg reg(kSetupKeyPath, file());
+        reg.WriteString(QStringLiteral("PRG"), QStringLiteral("L1A"), QStringLiteral("1"));
+    }
+    ::umask(oldMask);
+    EXPECT_EQ(modeOf(file()), 0600);
+    EXPECT_TRUE(fileText().contains(QStringLiteral("L1A=1")));
+
+    // A file left 0644: reading alone narrows it, and the value written next keeps the mode.
+    const QString old = dir.filePath(QStringLiteral("old.ini"));
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[SOFTWARE]\nQUELLARIN\\ZRV\\SETUP\\PRG\\L15=1\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 0644), 0);
+    EXPECT_TRUE(TReg(kSetupKeyPath, old).ReadBoolean(QStringLiteral("PRG"), QStringLiteral("L15"), false));
+    EXPECT_EQ(modeOf(old), 0600);
+    {
+        TReg reg(kSetupKeyPath, old);
+        reg.WriteString(QStringLiteral("PRG"), QStringLiteral("L2"), QStringLiteral("1"));
+    }
+    EXPECT_EQ(modeOf(old), 0600);
+
+    // Reading a store that does not exist creates nothing.
+    const QString none = dir.filePath(QStringLiteral("none.ini"));
+    EXPECT_FALSE(TReg(kSetupKeyPath, none).ReadBoolean(QStringLiteral("PRG"), QStringLiteral("L2"), false));
+    EXPECT_FALSE(QFile::exists(none));
 }

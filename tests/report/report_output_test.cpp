@@ -132,6 +132,31 @@ TEST_F(ReportOutputTest, MailSendsThePdfFromThePrivateFolder)
     EXPECT_TRUE(prompter.messages.empty());
 }
 
+// A link planted under the attachment's name is replaced by the PDF; its target stays as it was.
+TEST_F(ReportOutputTest, TheAttachmentIsNeverWrittenThroughAPlantedLink)
+{
+    StubMailProgram stub;
+    MailSettings settings;
+    settings.usePortal = false;
+    MailSender sender(prompter, settings);
+    const QString folder = file(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString victim = file(QStringLiteral("victim.txt"));
+    {
+        QFile v(victim);
+        ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+        v.write("keep me");
+    }
+    const QString pdf = folder + QStringLiteral("/R.pdf");
+    ASSERT_TRUE(QFile::link(victim, pdf));
+    EXPECT_EQ(output.mailReport(report, folder, QStringLiteral("R"), {}, sender), mrcSuccess);
+    EXPECT_EQ(head(victim, 100), QByteArray("keep me"));
+    EXPECT_FALSE(QFileInfo(pdf).isSymLink());
+    EXPECT_EQ(head(pdf), QByteArray("%PDF-"));
+    EXPECT_EQ(QFileInfo(pdf).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
 TEST_F(ReportOutputTest, AnAttachmentThatCouldNotBeWrittenIsNotMailed)
 {
     StubMailProgram stub;

@@ -130,6 +130,42 @@ TEST_F(RecordingTest, LongTermFilesAreSavedAlready)
     EXPECT_FALSE(QFileInfo::exists(rec.recordingFilePath()));
 }
 
+// The private folder refused (here a link planted in the runtime folder): Rec. On is refused with
+// the reason, and nothing is written to the current folder, not even through a link planted
+// under the recording file's name there.
+TEST_F(RecordingTest, NoPrivateFolderMeansNoRecordingNotTheCurrentFolder)
+{
+    const QString runtime = path(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("elsewhere"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("elsewhere")), runtime + QStringLiteral("/zrv-terva")));
+    const QString cwd = path(QStringLiteral("cwd"));
+    ASSERT_TRUE(QDir().mkpath(cwd));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("victim")), "precious"));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("victim")), cwd + u'/' + kRecordingFileName));
+
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QString oldCwd = QDir::currentPath();
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    QDir::setCurrent(cwd);
+    TrendRecording refused(prompter, QString(), clock.clock());
+    EXPECT_FALSE(refused.RecordingClick(false, true, setupFor(project)));
+    EXPECT_FALSE(refused.recording());
+    TrendTriggerFlags trigger;
+    refused.WriteTrendRecord({fx(1), 0, 0, 0, 0, 0}, trigger, scalingFor());
+    QDir::setCurrent(oldCwd);
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+
+    ASSERT_EQ(prompter.messages.size(), 1u) << prompter.texts().join('|').toStdString();
+    EXPECT_EQ(prompter.messages[0].kind, MsgKind::Warning);
+    EXPECT_TRUE(prompter.messages[0].text.startsWith(msg::NoPrivateFolder + u'\r')) << prompter.messages[0].text.toStdString();
+    EXPECT_TRUE(prompter.messages[0].text.contains(QStringLiteral("link"))) << prompter.messages[0].text.toStdString();
+    EXPECT_EQ(fileBytes(path(QStringLiteral("victim"))), "precious");
+    EXPECT_TRUE(refused.recordingFilePath().isEmpty());
+    EXPECT_EQ(QDir(cwd).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{kRecordingFileName})
+        << "only the planted link";
+}
+
 TEST_F(RecordingTest, ClosingWhileRecordingAsks)
 {
     ASSERT_TRUE(rec.RecordingClick(false, true, setupFor(project)));

@@ -12,11 +12,19 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace zrv;
 using namespace zrv::update;
 using zrv::test::MemorySecretStore;
 using zrv::test::TestHttpServer;
 using zrv::test::TestRelease;
+using zrv::test::TestTls;
 
 namespace {
 const QString kRunning = QStringLiteral("2.8.1.0");
@@ -264,6 +272,324 @@ TEST_F(UpdateRun, AFolderFromAUsbStickIsVerifiedLikeTheServer)
     EXPECT_EQ(download(*c, allNames()), kIncorrectSource);
 }
 
+// A hostile server cannot make a check last for ever or fill the memory: a signature or manifest
+// larger than any real one is cut at its limit, and every request ends by its deadline however
+// steadily the bytes come.
+TEST_F(UpdateRun, AnEndlessOrDrippedAnswerIsCutOff)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TestHttpServer&)> spoil;
+        int code;
+    };
+    const QString manifest = QStringLiteral("/zrv/") + kManifestFileName;
+    const QString signature = QStringLiteral("/zrv/") + kSignatureFileName;
+    const Case cases[] = {
+        {"a signature without end", [&](TestHttpServer& s) { s.endlessPaths << signature; }, kSignatureError},
+        {"a signature declared 10 GB", [&](TestHttpServer& s) { s.hugePaths << signature; }, kSignatureError},
+        {"a manifest without end", [&](TestHttpServer& s) { s.endlessPaths << manifest; }, kIncorrectSource},
+        {"a manifest dripped a byte at a time", [&](TestHttpServer& s) { s.dripPaths << manifest; }, kAccessError},
+        {"a signature dripped a byte at a time", [&](TestHttpServer& s) { s.dripPaths << signature; }, kAccessError},
+    };
+    for (const Case& k : cases) {
+        TestHttpServer s;
+        release.put(s);
+        k.spoil(s);
+        UpdateClient c(kRunning, release.keys());
+        c.setSource(s.folderUrl());
+        // The drip (a byte every 100 ms) never leaves the line idle for the stall time; the
+        // whole manifest would take a minute.
+        c.setRequestDeadline(1000);
+        EXPECT_EQ(check(c), k.code) << k.what << ": " << qPrintable(c.errorDetail());
+        EXPECT_FALSE(c.updateAvailable()) << k.what;
+        EXPECT_FALSE(c.busy()) << k.what;
+    }
+    EXPECT_EQ(UpdateClient(kRunning, {}).requestDeadline(), 60000);
+}
+
+TEST_F(UpdateRun, ADrippedPackageEndsByItsDeadlineAndLeavesNothing)
+{
+    release.put(server);
+    const QString help = QStringLiteral("zrv-terva-help_2.9.0_all.deb");
+    server.dripPaths << QStringLiteral("/zrv/") + help;
+    auto c = client();
+    c->setRequestDeadline(1000); // plus 2000 bytes at 16 KiB/s: about 1.1 s for the file
+    ASSERT_EQ(check(*c), kNoUpdateError);
+    EXPECT_EQ(download(*c, {help}), kAccessError) << qPrintable(c->errorDetail());
+    EXPECT_TRUE(QDir(downloads.path()).entryList(QDir::Files).isEmpty()) << qPrintable(QDir(downloads.path()).entryList().join(u','));
+}
+
+// The server's login goes only to the host of the update folder, and only over https: not over
+// plain http, not to a host a redirect leads to (the credentials are not handed to it), and a
+// redirect from https down to http is refused.
+TEST_F(UpdateRun, TheServerLoginGoesOnlyToTheConfiguredHostOverHttps)
+{
+    TestTls tls;
+    ASSERT_TRUE(tls.error.isEmpty()) << qPrintable(tls.error);
+    const QByteArray login = "engineer:s3cret";
+    const QByteArray basic = "Basic " + login.toBase64();
+    auto makeClient = [&](const QUrl& source) {
+        auto c = std::make_unique<UpdateClient>(kRunning, release.keys());
+        c->setSource(source);
+        c->setExtraCaCertificates({tls.certificate});
+        c->setServerCredentials(QStringLiteral("engineer"), QStringLiteral("s3cret"));
+        return c;
+    };
+
+    // The configured host over https asks and gets it.
+    TestHttpServer secure(&tls.server);
+    secure.serverCredentials = login;
+    release.put(secure);
+    auto c = makeClient(secure.folderUrl());
+    ASSERT_EQ(check(*c), kNoUpdateError) << qPrintable(c->errorDetail());
+    EXPECT_TRUE(secure.authorizations.contains(basic));
+
+    // The same host over plain http asks and gets nothing.
+    TestHttpServer plain;
+    plain.serverCredentials = login;
+    release.put(plain);
+    c = makeClient(plain.folderUrl());
+    EXPECT_EQ(check(*c), kAccessError);
+    EXPECT_TRUE(plain.authorizations.isEmpty()) << plain.authorizations.first().constData();
+
+    // Another host reached by a redirect asks and gets nothing.
+    TestHttpServer other(&tls.server, QHostAddress(QStringLiteral("127.0.0.2")));
+    if (!other.port())
+        GTEST_SKIP() << "no 127.0.0.2 on this machine";
+    other.serverCredentials = login;
+    release.put(other);
+    TestHttpServer redirecting(&tls.server);
+    release.put(redirecting);
+    redirecting.redirects.insert(QStringLiteral("/zrv/") + kManifestFileName,
+                                 other.folderUrl().resolved(QUrl(kManifestFileName)));
+    c = makeClient(redirecting.folderUrl());
+    EXPECT_EQ(check(*c), kAccessError);
+    EXPECT_FALSE(other.requests.isEmpty()) << "the redirect was followed";
+    EXPECT_TRUE(other.authorizations.isEmpty()) << other.authorizations.first().constData();
+
+    // From https down to http: refused before the plain server is asked anything.
+    TestHttpServer downgraded(&tls.server);
+    release.put(downgraded);
+    downgraded.redirects.insert(QStringLiteral("/zrv/") + kManifestFileName,
+                                plain.folderUrl().resolved(QUrl(kManifestFileName)));
+    plain.requests.clear();
+    c = makeClient(downgraded.folderUrl());
+    EXPECT_EQ(check(*c), kAccessError);
+    EXPECT_TRUE(plain.requests.isEmpty()) << qPrintable(plain.requests.join(u'\n'));
+    EXPECT_TRUE(c->errorDetail().contains(QStringLiteral("redirect"))) << qPrintable(c->errorDetail());
+}
+
+// The download folder is written by name, so nobody else may put links in it: links planted
+// there are replaced, never written through, even by bytes that then fail their check; a folder
+// others can write in, or another user's, is refused before anything is fetched.
+TEST_F(UpdateRun, LinksPlantedInTheDownloadFolderAreNeverWrittenThrough)
+{
+    release.put(server);
+    const QString deb = QStringLiteral("zrv-terva_2.9.0_amd64.deb");
+    const QDir dir(downloads.path());
+    QTemporaryDir elsewhere;
+    const QStringList planted = {deb + QStringLiteral(".part"), deb, kManifestFileName, kSignatureFileName};
+    auto plant = [&] {
+        for (const QString& name : planted) {
+            const QString victim = QDir(elsewhere.path()).filePath(name);
+            QFile v(victim);
+            ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+            v.write("victim");
+            v.close();
+            QFile::remove(dir.filePath(name));
+            ASSERT_TRUE(QFile::link(victim, dir.filePath(name)));
+        }
+    };
+    auto victimsIntact = [&] {
+        for (const QString& name : planted) {
+            QFile v(QDir(elsewhere.path()).filePath(name));
+            if (!v.open(QIODevice::ReadOnly) || v.readAll() != "victim")
+                return false;
+        }
+        return true;
+    };
+    auto c = client();
+    ASSERT_EQ(check(*c), kNoUpdateError);
+
+    // Bytes that fail the check.
+    plant();
+    server.files.insert(QStringLiteral("/zrv/") + deb, QByteArray(release.contents.value(deb).size(), 'X'));
+    EXPECT_EQ(download(*c, {deb}), kIncorrectSource);
+    EXPECT_TRUE(victimsIntact());
+
+    // The good ones.
+    plant();
+    release.put(server);
+    ASSERT_EQ(download(*c, {deb}), kNoUpdateError) << qPrintable(c->errorDetail());
+    EXPECT_TRUE(victimsIntact());
+    for (const QString& name : {deb, kManifestFileName, kSignatureFileName})
+        EXPECT_FALSE(QFileInfo(dir.filePath(name)).isSymLink()) << qPrintable(name);
+    QFile kept(dir.filePath(deb));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), release.contents.value(deb));
+}
+
+TEST_F(UpdateRun, ADownloadFolderOthersCanChangeIsRefused)
+{
+    release.put(server);
+    auto c = client();
+    ASSERT_EQ(check(*c), kNoUpdateError);
+    const QByteArray folder = QFile::encodeName(downloads.path());
+    ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+    server.requests.clear();
+    EXPECT_EQ(download(*c, allNames()), kFileReplaceError);
+    EXPECT_TRUE(c->errorDetail().contains(QStringLiteral("other users"))) << qPrintable(c->errorDetail());
+    EXPECT_TRUE(server.requests.isEmpty()) << qPrintable(server.requests.join(u'\n'));
+    ASSERT_EQ(::chmod(folder.constData(), 0700), 0);
+
+    if (::geteuid() == 0) { // only root can give a folder away
+        ASSERT_EQ(::chown(folder.constData(), 65534, 65534), 0);
+        EXPECT_EQ(download(*c, allNames()), kFileReplaceError);
+        EXPECT_TRUE(c->errorDetail().contains(QStringLiteral("another user"))) << qPrintable(c->errorDetail());
+        ASSERT_EQ(::chown(folder.constData(), 0, 0), 0);
+    }
+    // A folder that does not exist yet is made for the user alone.
+    c->setDownloadFolder(downloads.filePath(QStringLiteral("new/update")));
+    ASSERT_EQ(download(*c, allNames()), kNoUpdateError) << qPrintable(c->errorDetail());
+    EXPECT_EQ(QFileInfo(downloads.filePath(QStringLiteral("new/update"))).permissions() & 0x0077, 0);
+}
+
+TEST_F(UpdateRun, AKeptFileIsHashedAgainBeforeItIsHandedOn)
+{
+    release.put(server);
+    auto c = client();
+    ASSERT_EQ(check(*c), kNoUpdateError);
+    ASSERT_EQ(download(*c, allNames()), kNoUpdateError);
+    const QString deb = QDir(downloads.path()).filePath(QStringLiteral("zrv-terva_2.9.0_amd64.deb"));
+    QString why;
+    EXPECT_TRUE(c->verifyDownloaded(deb, &why)) << qPrintable(why);
+
+    // Changed after the download.
+    {
+        QFile f(deb);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(10);
+        f.write("X");
+    }
+    EXPECT_FALSE(c->verifyDownloaded(deb, &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("no longer matches"))) << qPrintable(why);
+
+    // Swapped for a link to a good copy.
+    QTemporaryDir elsewhere;
+    const QString copy = elsewhere.filePath(QStringLiteral("zrv-terva_2.9.0_amd64.deb"));
+    {
+        QFile f(copy);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(release.contents.value(QStringLiteral("zrv-terva_2.9.0_amd64.deb")));
+    }
+    ASSERT_TRUE(QFile::remove(deb));
+    ASSERT_TRUE(QFile::link(copy, deb));
+    EXPECT_FALSE(c->verifyDownloaded(deb, &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("link"))) << qPrintable(why);
+    // A file the release does not name.
+    EXPECT_FALSE(c->verifyDownloaded(QDir(downloads.path()).filePath(kManifestFileName), &why));
+}
+
+// A release folder on a stick with a FIFO where a file should be: refused without opening it
+// (an open would wait for a writer for good). Should an open block, the watchdog writes to the
+// FIFO after a few seconds to end the test, and the test fails.
+TEST_F(UpdateRun, AFifoInAReleaseFolderIsRefusedUnopened)
+{
+    struct Case {
+        QString fifo;
+        bool atCheck;
+    };
+    const Case cases[] = {{kManifestFileName, true}, {kSignatureFileName, true},
+                          {QStringLiteral("zrv-terva-help_2.9.0_all.deb"), false}};
+    for (const Case& k : cases) {
+        QTemporaryDir stick;
+        ASSERT_TRUE(release.put(stick.path()));
+        const QString fifo = QDir(stick.path()).filePath(k.fifo);
+        ASSERT_TRUE(QFile::remove(fifo));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        std::atomic<bool> done{false}, unblocked{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 100 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            while (!done) {
+                const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    unblocked = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        auto c = client();
+        c->setSource(QUrl::fromLocalFile(stick.path() + u'/'));
+        const int checked = check(*c);
+        const int downloaded = checked == kNoUpdateError ? download(*c, allNames()) : checked;
+        done = true;
+        watchdog.join();
+        EXPECT_FALSE(unblocked) << qPrintable(k.fifo) << " was opened";
+        if (k.atCheck)
+            EXPECT_NE(checked, kNoUpdateError) << qPrintable(k.fifo);
+        else
+            EXPECT_EQ(downloaded, kAccessError) << qPrintable(k.fifo);
+        EXPECT_FALSE(c->updateAvailable() && k.atCheck);
+    }
+}
+
+// An old release, still validly signed and not expired, replayed after a newer one was offered.
+TEST_F(UpdateRun, AReleaseOlderThanOneOfferedBeforeIsNotOfferedAgain)
+{
+    TestRelease newer(QStringLiteral("3.0.0.0"));
+    newer.publicKey = release.publicKey;
+    newer.secretKey = release.secretKey;
+    newer.sign();
+    newer.put(server);
+    auto c = client();
+    ASSERT_EQ(check(*c), kNoUpdateError);
+    EXPECT_TRUE(c->updateAvailable());
+    EXPECT_EQ(c->newestSeen(), QStringLiteral("3.0.0.0"));
+
+    // The next run (the newest seen comes from the settings) meets 2.9 again.
+    release.put(server);
+    auto next = client();
+    next->setNewestSeen(c->newestSeen());
+    ASSERT_EQ(check(*next), kNoUpdateError);
+    EXPECT_EQ(next->offer(), Offer::Superseded);
+    EXPECT_FALSE(next->updateAvailable());
+    EXPECT_EQ(next->newestSeen(), QStringLiteral("3.0.0.0"));
+
+    // The settings only ever raise it.
+    QTemporaryDir dir;
+    MemorySecretStore keyring;
+    UpdateSettingsStore store(keyring, dir.filePath(QStringLiteral("s.ini")));
+    EXPECT_TRUE(store.newestRelease().isEmpty());
+    store.raiseNewestRelease(QStringLiteral("3.0.0.0"));
+    store.raiseNewestRelease(QStringLiteral("2.9.0.0"));
+    store.raiseNewestRelease(QStringLiteral("junk\n"));
+    EXPECT_EQ(store.newestRelease(), QStringLiteral("3.0.0.0"));
+}
+
+TEST_F(UpdateRun, TooLittleFreeSpaceForTheDeclaredSizesStopsBeforeTheDownload)
+{
+    release.put(server);
+    auto c = client();
+    ASSERT_EQ(check(*c), kNoUpdateError);
+    QString probed;
+    c->setFreeSpaceProbe([&probed](const QString& folder) {
+        probed = folder;
+        return qint64(100000);
+    });
+    qint64 needed = 0, available = 0;
+    EXPECT_TRUE(c->freeSpaceShortfall(allNames(), &needed, &available));
+    EXPECT_EQ(needed, 150000 + 14 + 2000 + release.manifestBytes.size() + release.signature.size());
+    EXPECT_EQ(available, 100000);
+    EXPECT_FALSE(c->freeSpaceShortfall({QStringLiteral("zrv-terva-help_2.9.0_all.deb")}));
+    server.requests.clear();
+    EXPECT_EQ(download(*c, allNames()), kFileReplaceError);
+    EXPECT_TRUE(c->errorDetail().contains(QStringLiteral("free space"))) << qPrintable(c->errorDetail());
+    EXPECT_TRUE(server.requests.isEmpty()) << qPrintable(server.requests.join(u'\n'));
+    EXPECT_EQ(probed, QDir::cleanPath(downloads.path()));
+}
+
 // ---------------------------------------------------------------------------------------------
 TEST(UpdateManifest, ASignedManifestStillHasToBeComplete)
 {
@@ -286,6 +612,26 @@ TEST(UpdateManifest, ASignedManifestStillHasToBeComplete)
         bad.replace(k.from, k.to);
         ASSERT_NE(bad, good) << k.what;
         EXPECT_FALSE(parseManifest(bad)) << k.what;
+    }
+}
+
+// "$" of a pattern also matches before a final newline; a name or version must end where it ends.
+TEST(UpdateManifest, ANameOrVersionWithATrailingNewlineIsRefused)
+{
+    EXPECT_TRUE(isPlainFileName(QStringLiteral("zrv-terva_2.9.0_amd64.deb")));
+    EXPECT_TRUE(isVersionText(QStringLiteral("2.9.0.0")));
+    for (const char* name : {"evil.deb\n", "evil.deb\r\n", "\nevil.deb", "a/b.deb", ".deb"})
+        EXPECT_FALSE(isPlainFileName(QString::fromLatin1(name))) << name;
+    for (const char* version : {"2.9.0\n", "2.9\r\n", "\n2.9", "2.9.", ""})
+        EXPECT_FALSE(isVersionText(QString::fromLatin1(version))) << version;
+
+    TestRelease r;
+    for (const auto& [from, to] : {std::pair<QByteArray, QByteArray>{"zrv-terva-help_2.9.0_all.deb\"", "evil.deb\\n\""},
+                                   std::pair<QByteArray, QByteArray>{"\"2.9.0.0\"", "\"2.9.0.0\\n\""}}) {
+        QByteArray bad = r.manifestBytes;
+        bad.replace(from, to);
+        ASSERT_NE(bad, r.manifestBytes);
+        EXPECT_FALSE(parseManifest(bad)) << bad.constData();
     }
 }
 
