@@ -196,7 +196,7 @@ void Gateway::startWorkers()
 void Gateway::stopWorkers()
 {
     for (auto& w : m_workers)
-        w->stopFlag().store(true);
+        w->requestStop();
     for (auto& w : m_workers)
         w->stop();
     // What the workers handed over before they ended is still queued for this thread.

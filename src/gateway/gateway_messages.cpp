@@ -154,10 +154,13 @@ QByteArray IdentityPayload(const NodeIdentity& id, SignalTable& table, const std
 {
     QJsonObject signalInfo;
     for (int row : rows) {
-        QJsonObject s{{QStringLiteral("title"), table.row(row)->Title}};
-        const QString units = table.SignalUnitsText(row, false);
-        if (!units.isEmpty())
-            s.insert(QStringLiteral("unit"), units);
+        // The meter's scale in this node's own rating basis (a current's full scale is its FLA).
+        const MeterValue m = NoMeterValue(table, row);
+        QJsonObject s{{QStringLiteral("title"), table.row(row)->Title},
+                      {QStringLiteral("min"), m.minimum},
+                      {QStringLiteral("max"), m.maximum}};
+        if (!m.units.isEmpty())
+            s.insert(QStringLiteral("unit"), m.units);
         signalInfo.insert(SignalKey(table, row), s);
     }
     return compact(QJsonObject{{QStringLiteral("time"), IsoTime(time)},

@@ -80,6 +80,7 @@ QDateTime EventTime(const DecodedEvent& event);
 // The parameter set as read: number -> title and value text with unit, in row order.
 struct ParameterValue {
     QString number, title, value;
+    bool operator==(const ParameterValue&) const = default;
 };
 using ParameterSnapshot = std::vector<ParameterValue>;
 QString SnapshotDigest(const ParameterSnapshot& snapshot); // SHA-256 in hex

@@ -16,6 +16,8 @@
 
 namespace zrv::gateway {
 
+class LinkSession;
+
 namespace {
 
 // A message box of the link's logic becomes a log line; a question is answered no (nothing the
@@ -76,6 +78,8 @@ struct Node {
     NodeMemory memory;
 };
 
+} // namespace
+
 class LinkSession {
 public:
     LinkSession(LinkWorker& worker, const WorkerSettings& s, const StateStore* store, CancelFlag& stop)
@@ -98,12 +102,23 @@ public:
             UpdateMotorFlaLimits(m_project->parameters, m_project->state.ControlModeColumn);
         });
         m_transfer->setStopRequest(&m_stop);
+        {
+            std::lock_guard<std::mutex> lock(m_w.m_abortMutex);
+            m_w.m_transferAbort = &m_transfer->abortFlag();
+        }
         m_clock.start();
         for (int address : s.link.nodes)
             addNode(address);
     }
 
-    ~LinkSession() { m_link->Close_Communications(); }
+    ~LinkSession()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_w.m_abortMutex);
+            m_w.m_transferAbort = nullptr;
+        }
+        m_link->Close_Communications();
+    }
 
     void run()
     {
@@ -480,8 +495,6 @@ private:
     QString m_linkProblem;
 };
 
-} // namespace
-
 LinkWorker::LinkWorker(const WorkerSettings& settings, const StateStore* store, QObject* parent)
     : QObject(parent), m_settings(settings), m_store(store)
 {
@@ -499,11 +512,19 @@ void LinkWorker::start()
     m_thread->start();
 }
 
+void LinkWorker::requestStop()
+{
+    m_stop.store(true);
+    std::lock_guard<std::mutex> lock(m_abortMutex);
+    if (m_transferAbort)
+        m_transferAbort->store(true);
+}
+
 void LinkWorker::stop()
 {
     if (!m_thread)
         return;
-    m_stop.store(true);
+    requestStop();
     m_thread->wait();
     m_thread.reset();
 }

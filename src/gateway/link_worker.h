@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 #include <memory>
 
 namespace zrv::gateway {
@@ -46,6 +47,8 @@ public:
     void start();
     // Ends after the current request; returns once the thread has ended.
     void stop();
+    // Sets the stop flag (and the running transfer's abort flag) without waiting.
+    void requestStop();
     // For the SIGTERM handler: the flag every request of the link watches.
     CancelFlag& stopFlag() { return m_stop; }
     const WorkerSettings& settings() const { return m_settings; }
@@ -64,6 +67,10 @@ private:
     const StateStore* m_store;
     CancelFlag m_stop{false};
     std::unique_ptr<QThread> m_thread;
+    friend class LinkSession;
+    // The abort flag of the running session's parameter transfer: a stop ends a digest too.
+    std::mutex m_abortMutex;
+    CancelFlag* m_transferAbort = nullptr;
 };
 
 } // namespace zrv::gateway

@@ -129,9 +129,11 @@ void StoreQueue::close()
     if (m_fd < 0)
         return;
     if (m_fileBytes != 0 && (m_entries.empty() || size() == 0)) {
-        if (::ftruncate(m_fd, 0) == 0)
+        if (::ftruncate(m_fd, 0) == 0) {
             m_fileBytes = 0;
-    } else if (m_doneCount > 0 || m_fileBytes > m_liveBytes) {
+            m_deadInFile = 0;
+        }
+    } else if (m_deadInFile > 0) {
         QString ignored;
         rewriteFile(&ignored);
     }
@@ -179,6 +181,7 @@ bool StoreQueue::rewriteFile(QString* error)
     ::close(m_fd);
     m_fd = fd;
     m_fileBytes = all.size();
+    m_deadInFile = 0;
     return true;
 }
 
@@ -291,6 +294,7 @@ void StoreQueue::removeEntryAt(std::size_t index)
         --m_doneCount;
     if (e.inFlight)
         --m_inFlight;
+    ++m_deadInFile;
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -299,14 +303,17 @@ void StoreQueue::popDone()
     while (!m_entries.empty() && m_entries.front().done) {
         m_entries.pop_front();
         --m_doneCount;
+        ++m_deadInFile;
     }
 }
 
 void StoreQueue::afterRemoval()
 {
     // Everything taken: the file starts again from nothing.
-    if (m_entries.empty() && m_fileBytes > 0 && m_fd >= 0 && ::ftruncate(m_fd, 0) == 0)
+    if (m_entries.empty() && m_fileBytes > 0 && m_fd >= 0 && ::ftruncate(m_fd, 0) == 0) {
         m_fileBytes = 0;
+        m_deadInFile = 0;
+    }
 }
 
 } // namespace zrv::gateway

@@ -80,6 +80,7 @@ private:
     qint64 m_liveBytes = 0;
     qint64 m_fileBytes = 0;
     qint64 m_doneCount = 0;
+    qint64 m_deadInFile = 0; // records in the file whose message has left the queue
     int m_inFlight = 0;
     qint64 m_dropped = 0;
     QDateTime m_droppedSince;
