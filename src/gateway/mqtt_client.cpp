@@ -190,6 +190,10 @@ void MqttClient::threadMain()
     const QByteArray host = m_options.host.toUtf8();
     while (!m_stop.load()) {
         if (!socketUp) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_tlsError.clear();
+            }
             const int rc = everTried ? mosquitto_reconnect(m_mosq)
                                      : mosquitto_connect(m_mosq, host.constData(), m_options.port, m_options.keepAliveSeconds);
             everTried = true;
@@ -218,10 +222,19 @@ void MqttClient::threadMain()
             retryMs = kFirstRetryMs;
         if (rc != MOSQ_ERR_SUCCESS) {
             socketUp = false;
+            const QString why = rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(std::strerror(errno))
+                                                     : QString::fromUtf8(mosquitto_strerror(rc));
             if (m_connected.exchange(false)) {
-                const QString why = rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(std::strerror(errno))
-                                                         : QString::fromUtf8(mosquitto_strerror(rc));
                 QMetaObject::invokeMethod(this, [this, why] { Q_EMIT disconnected(why); }, Qt::QueuedConnection);
+            } else {
+                // The TLS handshake may end only here, after the socket was connected.
+                const QString tls = lastTlsError();
+                const QString failed = !tls.isEmpty() || rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE
+                    ? QStringLiteral("TLS with the broker %1:%2 failed: %3").arg(m_options.host).arg(m_options.port).arg(tls.isEmpty() ? why : tls)
+                    : QStringLiteral("the broker %1:%2 closed the connection: %3").arg(m_options.host).arg(m_options.port).arg(why);
+                firstOutcome(tls.isEmpty() && rc != MOSQ_ERR_TLS && rc != MOSQ_ERR_TLS_HANDSHAKE ? Outcome::Unreachable : Outcome::Refused,
+                             failed);
+                reportProblem(failed);
             }
             if (m_stop.load())
                 break;

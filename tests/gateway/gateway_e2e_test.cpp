@@ -35,6 +35,17 @@ bool waitForState(const Recorder& r, const QString& node, const char* state, int
                      timeoutMs);
 }
 
+// What the broker keeps retained on a topic, as a new subscriber gets it ("" when nothing).
+QString retained(quint16 port, const QString& t)
+{
+    QProcess p;
+    p.start(QStringLiteral("mosquitto_sub"), {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port),
+                                              QStringLiteral("-t"), t, QStringLiteral("--retained-only"), QStringLiteral("-C"),
+                                              QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("5")});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
 double readingValue(const Received& m, const char* key)
 {
     return m.json()[QStringLiteral("values")].toObject()[QLatin1String(key)].toObject()[QStringLiteral("value")].toDouble(-1);
@@ -173,7 +184,7 @@ TEST_F(GatewayE2E, EveryMediumPublishesScaledReadingsAndALostStarterComesBack)
                   QStringLiteral("A"));
         EXPECT_EQ(lastPayload(recorder, topic(node, "state")), QStringLiteral("online"));
         ASSERT_TRUE(recorder.waitForTopic(topic(node, "identity")));
-        EXPECT_TRUE(recorder.messages(topic(node, "identity")).back().retained);
+        EXPECT_TRUE(retained(broker.port(), topic(node, "identity")).contains(QStringLiteral("\"firmware\"")));
         EXPECT_EQ(recorder.messages(topic(node, "identity")).back().json()[QStringLiteral("firmware")].toString(),
                   QStringLiteral("7.46"));
     }
@@ -188,7 +199,8 @@ TEST_F(GatewayE2E, EveryMediumPublishesScaledReadingsAndALostStarterComesBack)
     EXPECT_EQ(currentScale("tcp-3"), 150.0);
     EXPECT_EQ(currentScale("tcp-9"), 90.0);
     ASSERT_TRUE(recorder.waitForTopic(topic(QStringLiteral("tcp-3"), "trip")));
-    EXPECT_TRUE(recorder.messages(topic(QStringLiteral("tcp-3"), "trip")).back().retained);
+    EXPECT_TRUE(retained(broker.port(), topic(QStringLiteral("tcp-3"), "trip")).contains(QStringLiteral("\"last_trip\"")));
+    EXPECT_EQ(retained(broker.port(), topic(QStringLiteral("tcp-3"), "state")), QStringLiteral("online"));
 
     // The RTU-over-TCP starter goes away: offline, while the others go on.
     rtu->terminate();

@@ -11,6 +11,7 @@
 #include <mosquitto.h>
 
 #include <csignal>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace zrv::gwtest {
@@ -53,6 +54,10 @@ bool Broker::start(const QStringList& extraLines, QString* error, bool anonymous
                               QStringLiteral("persistence_location %1/").arg(m_dir.path()),
                               QStringLiteral("log_dest stderr")}
             + extraLines;
+        // Started as root, mosquitto would become the user mosquitto, who cannot read this test's
+        // private folders; the test's broker stays the test's user.
+        if (::geteuid() == 0)
+            m_lines << QStringLiteral("user root");
         writeFile(m_dir.path() + QStringLiteral("/mosquitto.conf"), m_lines.join(u'\n').toUtf8() + '\n');
     }
     m_process = std::make_unique<QProcess>();
@@ -264,6 +269,7 @@ RunResult runGateway(const QStringList& args, int timeoutMs)
     if (!p.waitForStarted(5000) || !p.waitForFinished(timeoutMs)) {
         p.kill();
         p.waitForFinished(3000);
+        r.err = QStringLiteral("(killed after %1 ms) ").arg(timeoutMs) + QString::fromLocal8Bit(p.readAllStandardError());
         return r;
     }
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
