@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -320,6 +321,36 @@ TEST(GatewayState, NodeMemoryRoundTripAndDamagedFiles)
         EXPECT_EQ(store.load(QStringLiteral("line1-4"), &w), NodeMemory()) << bad.toStdString();
         EXPECT_FALSE(w.isEmpty());
     }
+}
+
+} // namespace
+
+namespace {
+
+// The sample configuration shipped as /etc/zrv-gateway.conf: every key it shows, uncommented, is a
+// key the gateway takes (the files it names aside, which exist only on a configured plant).
+TEST(GatewayConfig, SampleConfigurationShowsOnlyKeysThatWork)
+{
+    QFile sample(QStringLiteral(ZRV_SOURCE_DIR "/packaging/zrv-gateway.conf"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QByteArray text;
+    int keys = 0;
+    for (QByteArray line : sample.readAll().split('\n')) {
+        const QByteArray bare = line.startsWith("# ") ? line.mid(2) : line;
+        const bool key = QRegularExpression(QStringLiteral("^[a-z][a-z0-9.-]* = ")).match(QString::fromUtf8(bare)).hasMatch();
+        const bool fileKey = bare.startsWith("password-file") || bare.startsWith("ca-file") || bare.startsWith("cert-file")
+            || bare.startsWith("key-file") || bare.startsWith("user");
+        if ((key && !fileKey) || bare.startsWith("[link ")) {
+            line = bare;
+            keys += key;
+        }
+        text += line + '\n';
+    }
+    EXPECT_GT(keys, 20);
+    QTemporaryDir dir;
+    const RunResult r = runGateway({QStringLiteral("--config"), writeFile(dir.filePath(QStringLiteral("sample.conf")), text),
+                                    QStringLiteral("--check")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
 }
 
 } // namespace
