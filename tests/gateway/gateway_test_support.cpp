@@ -1,6 +1,7 @@
 #include "gateway_test_support.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -125,6 +126,7 @@ void Recorder::onMessage(struct mosquitto*, void* self, const struct mosquitto_m
     rec.topic = QString::fromUtf8(msg->topic);
     rec.payload = QByteArray(static_cast<const char*>(msg->payload), msg->payloadlen);
     rec.retained = msg->retain;
+    rec.arrivedMs = QDateTime::currentMSecsSinceEpoch();
     std::lock_guard<std::mutex> lock(r->m_mutex);
     r->m_messages.push_back(std::move(rec));
 }

@@ -45,6 +45,7 @@ struct Received {
     QString topic;
     QByteArray payload;
     bool retained = false;
+    qint64 arrivedMs = 0; // ms since the epoch
     QJsonObject json() const;
 };
 
