@@ -25,7 +25,12 @@ bool EnsurePrivateDir(const QString& path, QString* error)
         *error = QStringLiteral("%1 is not a folder").arg(path);
         return false;
     }
-    if (st.st_uid == ::geteuid() && (st.st_mode & 077) && ::chmod(local.constData(), 0700) != 0) {
+    // A folder someone else made (in a shared place) could have its files swapped under us.
+    if (st.st_uid != ::geteuid()) {
+        *error = QStringLiteral("the folder %1 belongs to another user").arg(path);
+        return false;
+    }
+    if ((st.st_mode & 077) && ::chmod(local.constData(), 0700) != 0) {
         *error = QStringLiteral("cannot close the folder %1 to others: %2").arg(path, ErrnoText(errno));
         return false;
     }

@@ -7,7 +7,7 @@
 namespace zrv::gateway {
 
 // Creates the folder (and its parents) when missing; a folder of ours that others can enter is
-// closed to 0700. False and why when it cannot be used.
+// closed to 0700; one of another user is refused. False and why when it cannot be used.
 bool EnsurePrivateDir(const QString& path, QString* error);
 // Reads a plain file of at most maxBytes, not following a link. A missing file gives true and
 // empty bytes with *exists false.

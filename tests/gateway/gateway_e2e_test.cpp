@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -168,7 +169,8 @@ TEST_F(GatewayE2E, EveryMediumPublishesScaledReadingsAndALostStarterComesBack)
         + tcpLink(QStringLiteral("rtu"), rtuPort, QStringLiteral("5"), QStringLiteral("rtu-tcp"))
         + QStringLiteral("[link pty]\nurl = serial:%1?baud=115200&if=rs485\nnodes = 7\ndelay = 2\ntimeout = 300\n").arg(pty.testEnd());
     GatewayProcess gw;
-    ASSERT_TRUE(gw.start({QStringLiteral("--config"), writeConfig(gatewayConfig(stateDir(), broker.port(), links))}));
+    ASSERT_TRUE(gw.start({QStringLiteral("--config"),
+                          writeConfig(gatewayConfig(stateDir(), broker.port(), links, QStringLiteral("ha-discovery = true")))}));
 
     const struct {
         const char* node;
@@ -198,6 +200,12 @@ TEST_F(GatewayE2E, EveryMediumPublishesScaledReadingsAndALostStarterComesBack)
     };
     EXPECT_EQ(currentScale("tcp-3"), 150.0);
     EXPECT_EQ(currentScale("tcp-9"), 90.0);
+    // Home Assistant finds each signal as a sensor with its unit and device class.
+    const QString discovery = retained(broker.port(), QStringLiteral("homeassistant/sensor/zrv_plant1_tcp-3/PhsACur/config"));
+    const QJsonObject sensor = QJsonDocument::fromJson(discovery.toUtf8()).object();
+    EXPECT_EQ(sensor[QStringLiteral("unit_of_measurement")].toString(), QStringLiteral("A")) << discovery.toStdString();
+    EXPECT_EQ(sensor[QStringLiteral("device_class")].toString(), QStringLiteral("current"));
+    EXPECT_EQ(sensor[QStringLiteral("state_topic")].toString(), topic(QStringLiteral("tcp-3"), "readings"));
     ASSERT_TRUE(recorder.waitForTopic(topic(QStringLiteral("tcp-3"), "trip")));
     EXPECT_TRUE(retained(broker.port(), topic(QStringLiteral("tcp-3"), "trip")).contains(QStringLiteral("\"last_trip\"")));
     EXPECT_EQ(retained(broker.port(), topic(QStringLiteral("tcp-3"), "state")), QStringLiteral("online"));
