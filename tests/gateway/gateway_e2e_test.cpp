@@ -166,7 +166,8 @@ TEST_F(GatewayE2E, EveryMediumPublishesScaledReadingsAndALostStarterComesBack)
         << serial.error().toStdString();
 
     const QString links = tcpLink(QStringLiteral("tcp"), tcp.port(QStringLiteral("tcp")), QStringLiteral("3,9"))
-        + tcpLink(QStringLiteral("rtu"), rtuPort, QStringLiteral("5"), QStringLiteral("rtu-tcp"))
+        // The RTU-over-TCP starter is found by the quick scan.
+        + tcpLink(QStringLiteral("rtu"), rtuPort, QStringLiteral("scan\nscan-max = 6"), QStringLiteral("rtu-tcp"))
         + QStringLiteral("[link pty]\nurl = serial:%1?baud=115200&if=rs485\nnodes = 7\ndelay = 2\ntimeout = 300\n").arg(pty.testEnd());
     GatewayProcess gw;
     ASSERT_TRUE(gw.start({QStringLiteral("--config"),
