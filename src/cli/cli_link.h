@@ -5,6 +5,7 @@
 #include "cli_command.h"
 #include "console_prompter.h"
 #include "identification.h"
+#include "link_url.h"
 #include "serial_setup.h"
 #include "transfer.h"
 #include "transfer_commands.h"
@@ -16,15 +17,7 @@
 
 namespace zrv::cli {
 
-// "tcp://HOST:PORT", "rtu-tcp://HOST:PORT",
-// "serial:DEVICE?baud=19200&parity=none&stop=1&if=rs232|rs485&rts=1&echo=0".
-struct LinkUrl {
-    TVexModbus_Settings settings; // medium, host/port or serial line; delays still the defaults
-    int identifier = 0;           // 1 RS232, 3 RS485, 4 Ethernet
-};
-// Parses a link; the delays and time-out are the program's defaults for the medium (serial:
-// 100 ms between requests, 500 ms for a response; TCP: 100 ms and 1000 ms; retry pause twice
-// the time-out). nullopt and a message on bad input.
+// The link string (zrv::LinkUrl, link_url.h) of --link; the message names the option.
 std::optional<LinkUrl> parseLinkUrl(const QString& url, QString* error);
 
 // The link options every device command takes.

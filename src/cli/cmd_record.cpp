@@ -42,25 +42,6 @@ qint64 parseDuration(const QString& text)
     return n * factor * 1000;
 }
 
-// A signal by its title, the title without its bracket, or its file identifier.
-int findSignal(const SignalTable& t, const QString& name)
-{
-    const QString n = name.trimmed();
-    for (int row = 1; row <= t.count(); ++row) {
-        const PRM_REC* r = t.row(row);
-        if (r->EDIT_TYPE == scNotUsed)
-            continue;
-        QString shortTitle = r->Title;
-        const qsizetype bracket = shortTitle.indexOf(QStringLiteral(" ("));
-        if (bracket > 0)
-            shortTitle = shortTitle.left(bracket);
-        if (r->Title.compare(n, Qt::CaseInsensitive) == 0 || shortTitle.trimmed().compare(n, Qt::CaseInsensitive) == 0 ||
-            r->SaveId.compare(n, Qt::CaseInsensitive) == 0)
-            return row;
-    }
-    return 0;
-}
-
 int runRecord(CliContext& c)
 {
     CliSession s(c);
@@ -167,7 +148,7 @@ int runRecord(CliContext& c)
     SignalTable& t = p.signalTable;
     std::vector<int> signalRows;
     for (const QString& name : names) {
-        const int row = findSignal(t, name);
+        const int row = FindSignalRow(t, name, true);
         if (!row) {
             c.err << "zrv-cli record: no signal \"" << name.trimmed() << "\" (see zrv-cli catalogue --signals)\n";
             return 2;
@@ -187,7 +168,7 @@ int runRecord(CliContext& c)
         if (isNumber) {
             trigger.channel = channel >= 1 && channel <= channelCount ? channel : 0;
         } else {
-            const int row = findSignal(t, triggerText);
+            const int row = FindSignalRow(t, triggerText, true);
             for (int k = 0; k < channelCount && row; ++k) {
                 if (rows[static_cast<std::size_t>(k)] == row) {
                     trigger.channel = k + 1;

@@ -16,26 +16,6 @@ namespace {
 const char* const kUsage =
     "usage: zrv-cli watch --signals \"NAME,NAME,...\" [--node N | --nodes N,N,...] [--count K] [--csv] [--interval MS] ";
 
-// A signal by its title ("Phase A Current (IphaseA)"), the title without its bracket ("Phase A
-// Current") or its file identifier ("PhsACur"), without regard to case. 0 when none.
-int findSignal(const SignalTable& t, const QString& name)
-{
-    const QString n = name.trimmed();
-    for (int row = 1; row <= t.count(); ++row) {
-        const PRM_REC* r = t.row(row);
-        if (r->EDIT_TYPE == scNotUsed || SignalTable::isListValued(*r))
-            continue;
-        QString shortTitle = r->Title;
-        const int bracket = static_cast<int>(shortTitle.indexOf(QStringLiteral(" (")));
-        if (bracket > 0)
-            shortTitle = shortTitle.left(bracket);
-        if (r->Title.compare(n, Qt::CaseInsensitive) == 0 || shortTitle.trimmed().compare(n, Qt::CaseInsensitive) == 0
-            || r->SaveId.compare(n, Qt::CaseInsensitive) == 0)
-            return row;
-    }
-    return 0;
-}
-
 // Timers count in units of their own (milliseconds, seconds, minutes) and are shown as times of
 // day; in a CSV column they are seconds, so one unit in the heading holds for every row.
 bool isTimerShownAsTime(const PRM_REC& r)
@@ -128,7 +108,7 @@ int runWatch(CliContext& c)
     std::vector<int> rows;
     int mask = 0;
     for (const QString& name : signalList.split(u',', Qt::SkipEmptyParts)) {
-        const int row = findSignal(t, name);
+        const int row = FindSignalRow(t, name, false);
         if (!row) {
             c.err << "zrv-cli watch: no signal \"" << name.trimmed() << "\" (see zrv-cli catalogue --signals)\n";
             return 2;

@@ -100,21 +100,32 @@ const std::array<EventValueField, 8>& EventValueFields()
     return fields;
 }
 
-QString EventValueText(SignalTable& signalTable, const EventRecord& record, int word)
+EventValue EventValueOf(SignalTable& signalTable, const EventRecord& record, int word)
 {
     TDependencyIndex role = deiNone;
     for (const EventValueField& f : EventValueFields())
         if (f.word == word)
             role = f.role;
     const int row = signalTable.roleRow(role);
+    EventValue v;
     if (row < 0 || word < 0 || word >= kHistoryRecordWords)
-        return {};
+        return v;
     // The row holds the starter's last trip; it is borrowed for the conversion and given back.
     const fixed_t kept = signalTable.SignalValue(row, false);
     signalTable.StoreSignalRegister(row, record[static_cast<std::size_t>(word)]);
-    const QString text = signalTable.SignalValueText(row, false) + u' ' + signalTable.SignalUnitsText(row, false);
+    v.valid = true;
+    v.value = signalTable.SignalValue(row, false);
+    v.decimals = signalTable.SignalDecimals(row);
+    v.units = signalTable.SignalUnitsText(row, false);
+    v.text = signalTable.SignalValueText(row, false);
     signalTable.StoreSignalValue(row, kept);
-    return text;
+    return v;
+}
+
+QString EventValueText(SignalTable& signalTable, const EventRecord& record, int word)
+{
+    const EventValue v = EventValueOf(signalTable, record, word);
+    return v.valid ? v.text + u' ' + v.units : QString();
 }
 
 QStringList EventLogLinesFor(const QString& historyLine, SignalTable& t, const EventRecord& r)
@@ -183,7 +194,7 @@ EventHistoryRead EventHistoryReader::read(std::uint8_t node, std::uint16_t base,
 {
     EventHistoryRead result;
     for (int n = 0; n < kHistoryRecords; ++n) {
-        if (n == 0 || n == 50)
+        if (m_pacing && (n == 0 || n == 50))
             wait(kRetryPauseMs, cancel);
         if (cancelled(cancel)) {
             result.outcome = EventHistoryRead::Outcome::Cancelled;
@@ -220,6 +231,8 @@ EventHistoryRead EventHistoryReader::read(std::uint8_t node, std::uint16_t base,
         result.records.push_back(r);
         if (m_recordRead)
             m_recordRead(n + 1, r);
+        if (m_stopAt && m_stopAt(n + 1, r))
+            return result;
     }
     return result;
 }

@@ -3,6 +3,7 @@
 // first 14 words are read. A record decodes into a date, a time and an event text; the history
 // list shows "Fault #001: [Jan 05, 2024 at 13:45:10.250] Overload trip" and ends with
 // "All events read.".
+#include "fixed.h"
 #include "modbus_types.h"
 #include "roles.h"
 
@@ -57,6 +58,16 @@ const std::array<EventValueField, 8>& EventValueFields();
 // The value of word `word` (6..13) as the signal's text, a blank and its unit ("84 A"). The
 // signal's stored last-trip value is left as it was.
 QString EventValueText(SignalTable& signalTable, const EventRecord& record, int word);
+// The same value as a number: converted by its last-trip signal, with that signal's decimals and
+// unit. valid is false for a word without a signal.
+struct EventValue {
+    bool valid = false;
+    fixed_t value = 0;
+    int decimals = 0;
+    QString units;
+    QString text; // the signal's value text
+};
+EventValue EventValueOf(SignalTable& signalTable, const EventRecord& record, int word);
 
 // The value of word `word` (6..13) as a plain number ("." as decimal point, no grouping) and the
 // signal's unit apart, for files; empty for another word.
@@ -101,6 +112,12 @@ public:
     void setWait(std::function<void(int ms, const CancelFlag* cancel)> wait) { m_wait = std::move(wait); }
     // Called after each record that belongs to the history (number 1..64).
     void setRecordRead(std::function<void(int number, const EventRecord& record)> f) { m_recordRead = std::move(f); }
+    // Asked after each record that belongs to the history (it is in the result already): true ends
+    // the reading there as complete. A reader that knows the newest record it has seen stops at it.
+    void setStopAt(std::function<bool(int number, const EventRecord& record)> f) { m_stopAt = std::move(f); }
+    // The pauses before the first and the 51st record let a window breathe; a reader without one
+    // goes without them (the pause between attempts of a record stays).
+    void setPacing(bool on) { m_pacing = on; }
 
     EventHistoryRead read(std::uint8_t node, std::uint16_t base, const CancelFlag* cancel);
 
@@ -110,6 +127,8 @@ private:
     ModbusLink& m_link;
     std::function<void(int, const CancelFlag*)> m_wait;
     std::function<void(int, const EventRecord&)> m_recordRead;
+    std::function<bool(int, const EventRecord&)> m_stopAt;
+    bool m_pacing = true;
 };
 
 } // namespace zrv

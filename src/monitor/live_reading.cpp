@@ -37,6 +37,24 @@ bool SignalRowUsed(const SignalTable& table, int row)
     return r && r->EDIT_TYPE != scNotUsed;
 }
 
+int FindSignalRow(const SignalTable& t, const QString& name, bool listsAllowed)
+{
+    const QString n = name.trimmed();
+    for (int row = 1; row <= t.count(); ++row) {
+        const PRM_REC* r = t.row(row);
+        if (r->EDIT_TYPE == scNotUsed || r->IsContinuation || (!listsAllowed && SignalTable::isListValued(*r)))
+            continue;
+        QString shortTitle = r->Title;
+        const qsizetype bracket = shortTitle.indexOf(QStringLiteral(" ("));
+        if (bracket > 0)
+            shortTitle = shortTitle.left(bracket);
+        if (r->Title.compare(n, Qt::CaseInsensitive) == 0 || shortTitle.trimmed().compare(n, Qt::CaseInsensitive) == 0
+            || r->SaveId.compare(n, Qt::CaseInsensitive) == 0)
+            return row;
+    }
+    return 0;
+}
+
 template <std::size_t N>
 std::array<PollEntry, N> BuildPollEntriesOf(const SignalTable& table, const std::array<std::uint8_t, N>& nodes,
                                             const std::array<int, N>& signalRows)

@@ -42,6 +42,10 @@ std::array<PollEntry, N> BuildPollEntriesOf(const SignalTable& table, const std:
                                             const std::array<int, N>& signalRows);
 // True when the row exists and its class is not the "not used" class.
 bool SignalRowUsed(const SignalTable& table, int row);
+// A signal by the names zrv-cli and the gateway take: its title ("Phase A Current (IphaseA)"),
+// the title without its bracket ("Phase A Current") or its file identifier ("PhsACur"), without
+// regard to case. List-valued signals ("Relay #1") only when lists are allowed. 0 when none.
+int FindSignalRow(const SignalTable& table, const QString& name, bool listsAllowed);
 
 // Slot back to the model's ratings: no analogue inputs, CT ratio 40, the FLA parameter's upper
 // limit, the model's rated frequency and voltage, 240 degrees; Max_Rpm keeps its value.
