@@ -159,17 +159,13 @@ TMainForm::TMainForm(Project& project, Prompter& prompter, QWidget* parent, cons
     buildRibbon();
     v->addWidget(m_ribbon);
     buildNetworkBar();
-    v->addWidget(m_networkBar);
     buildScreens();
     v->addWidget(m_screens, 1);
     m_frame->addWidget(m_mainPage);
 
-    // The recent-documents lists live as long as the window.
+    // The recent-documents lists live as long as the window; the file view over them is built
+    // when it is first opened.
     m_recent.LoadFromIniFile(m_recentFile);
-    m_fileView = new FileView(m_recent, m_frame);
-    m_frame->addWidget(m_fileView);
-    connectFileView();
-    m_fileView->setActiveTab(FileView::OpenTab);
     setCentralWidget(m_frame);
 
     buildStatusStrip();
@@ -180,7 +176,6 @@ TMainForm::TMainForm(Project& project, Prompter& prompter, QWidget* parent, cons
         setCaption(kProgramTitle);
         Q_EMIT catalogueRebuilt();
     };
-    m_networkBar->setVisible(false);
     showScreen(Screen::Welcome);
     StatusBarRefresh();
     resize(1280, 860);
@@ -281,21 +276,36 @@ void TMainForm::buildRibbon()
 
 void TMainForm::buildNetworkBar()
 {
+    // The selector exists from the start (the link fills it); the bar around it is built when a
+    // network link first shows it: a tool bar loads the image plugins for its extension button,
+    // which a single link never needs.
+    m_networkSelector = new QComboBox(m_mainPage);
+    m_networkSelector->setObjectName(QStringLiteral("NetworkSelector"));
+    m_networkSelector->setEditable(true);
+    m_networkSelector->setMinimumWidth(260);
+    m_networkSelector->setEditText(kProductWord + QStringLiteral(" Network"));
+    m_networkSelector->hide();
+}
+
+QToolBar* TMainForm::networkBar()
+{
+    if (m_networkBar)
+        return m_networkBar;
     m_networkBar = new QToolBar(QStringLiteral("Network"), m_mainPage);
     m_networkBar->setObjectName(QStringLiteral("NetworkBar"));
     m_networkBar->setIconSize(QSize(20, 20));
     m_networkBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_networkBar->setMovable(false);
     m_networkBar->addWidget(new QLabel(QStringLiteral("  Network: "), m_networkBar));
-    m_networkSelector = new QComboBox(m_networkBar);
-    m_networkSelector->setObjectName(QStringLiteral("NetworkSelector"));
-    m_networkSelector->setEditable(true);
-    m_networkSelector->setMinimumWidth(260);
-    m_networkSelector->setEditText(kProductWord + QStringLiteral(" Network"));
     m_networkBar->addWidget(m_networkSelector);
+    m_networkSelector->show();
     m_networkBar->addAction(action(Cmd::NetworkGo));
     m_networkBar->addAction(action(Cmd::ScanNetwork));
     m_networkBar->addAction(action(Cmd::NetworkTree));
+    m_networkBar->setVisible(false);
+    // Between the ribbon and the screens.
+    static_cast<QVBoxLayout*>(m_mainPage->layout())->insertWidget(1, m_networkBar);
+    return m_networkBar;
 }
 
 void TMainForm::buildScreens()
@@ -607,21 +617,33 @@ void TMainForm::VisualPageClick(int page)
 }
 
 // ---------------------------------------------------------------------------------------------
+FileView* TMainForm::fileView()
+{
+    if (!m_fileView) {
+        m_fileView = new FileView(m_recent, m_frame);
+        m_frame->addWidget(m_fileView);
+        connectFileView();
+        m_fileView->setActiveTab(FileView::OpenTab);
+    }
+    return m_fileView;
+}
+
 void TMainForm::showFileView()
 {
-    m_fileView->prepare();
+    fileView()->prepare();
     m_frame->setCurrentWidget(m_fileView);
 }
 
 void TMainForm::closeFileView() { m_frame->setCurrentWidget(m_mainPage); }
 
-bool TMainForm::isFileViewShown() const { return m_frame->currentWidget() == m_fileView; }
+bool TMainForm::isFileViewShown() const { return m_fileView && m_frame->currentWidget() == m_fileView; }
 
 void TMainForm::addRecentDocument(const QString& path)
 {
     m_recent.Add(path);
     m_recent.SetCurrentFileName(path);
-    m_fileView->refreshLists();
+    if (m_fileView)
+        m_fileView->refreshLists();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -683,9 +705,13 @@ void TMainForm::setOnlineButtonState(bool online)
 
 void TMainForm::ShowNetworkToolbar() { setNetworkBarVisible(m_project.state.NetworkLink); }
 
-void TMainForm::setNetworkBarVisible(bool visible) { m_networkBar->setVisible(visible); }
+void TMainForm::setNetworkBarVisible(bool visible)
+{
+    if (visible || m_networkBar)
+        networkBar()->setVisible(visible);
+}
 
-bool TMainForm::isNetworkBarVisible() const { return !m_networkBar->isHidden(); }
+bool TMainForm::isNetworkBarVisible() const { return m_networkBar && !m_networkBar->isHidden(); }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
