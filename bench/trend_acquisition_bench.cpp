@@ -1,9 +1,10 @@
 // Trend acquisition rounds per second against the wire's floor: the recorder's loop with six
 // channels whose signals lie in three register blocks of one starter (zrv-sim over loopback
-// Modbus TCP and RTU on a socat pty at 19200 baud, the program's default delays), recording every
-// round into a trend file, against the least time the same three requests need: the pause before
-// every request, plus on the serial line every request and answer character at 11 bits. Also the
-// program's CPU while recording at that rate, as a share of one core.
+// Modbus TCP and RTU on a socat pty at 19200 baud, at the link's default settings: a 100 ms pause
+// before every request), recording every round into a trend file, against the least time the
+// same three requests need: the pause before every request, plus on the serial line every request
+// and answer character at 11 bits. Also the program's CPU while recording at that rate, as a share
+// of one core.
 // Usage: trend_acquisition_bench [seconds per medium]
 #include "link_test_support.h"
 #include "polling_media.h"
@@ -166,8 +167,8 @@ int main(int argc, char** argv)
         int mask = 0;
         const auto rows = sixSignalsInThreeBlocks(project.signalTable, &mask);
         std::printf("trend_acquisition_bench: six channels in three blocks, recording every round, %.0f s per "
-                    "medium, default delays\n  signals:",
-                    seconds);
+                    "medium, at the link's default settings (pause %d ms)\n  signals:",
+                    seconds, int(ModbusSettingsOfFields(SerialSetupFields()).Delay.BetweenCommands));
         for (int row : rows)
             std::printf(" \"%s\"", qPrintable(project.signalTable.row(row)->Title));
         std::printf("\n");
