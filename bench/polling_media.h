@@ -6,12 +6,14 @@
 #include "link_settings.h"
 #include "link_test_support.h"
 #include "serial_setup.h"
+#include "signal_table.h"
 
 #include <QString>
 
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <vector>
 
 namespace zrv::bench {
 
@@ -24,6 +26,31 @@ inline void useLinkDefaults(TVexModbus_Settings& s, bool serial)
     const TVexModbus_Settings d = ModbusSettingsOfFields(fields);
     s.Delay = d.Delay;
     s.Timeout.Response = d.Timeout.Response;
+}
+
+// `count` signals, two from each of the first blocks that have two signals of their own (the
+// trend recorder's six channels in three requests); *mask gets those blocks.
+inline std::vector<int> signalsInBlocks(SignalTable& t, int count, int* mask)
+{
+    std::vector<int> rows;
+    *mask = 0;
+    for (int b = 1; b <= kSignalBlockCount && static_cast<int>(rows.size()) < count; ++b) {
+        const SignalBlock* block = t.signalBlock(b);
+        if (!block || block->FirstRow <= 0)
+            continue;
+        std::vector<int> found;
+        for (int row = block->FirstRow; row <= block->LastRow && found.size() < 2; ++row) {
+            const PRM_REC* r = t.row(row);
+            if (r && r->EDIT_TYPE != scNotUsed && !SignalTable::isListValued(*r) && t.blockMaskOfRow(row) == (1 << b))
+                found.push_back(row);
+        }
+        if (found.size() < 2)
+            continue;
+        rows.insert(rows.end(), found.begin(), found.end());
+        *mask |= 1 << b;
+    }
+    rows.resize(static_cast<std::size_t>(count));
+    return rows;
 }
 
 inline double cpuSeconds()

@@ -27,28 +27,11 @@ using namespace zrv::linktest;
 
 namespace {
 
-// Two signals from each of the first three blocks that have two.
 std::array<int, kTrendChannels> sixSignalsInThreeBlocks(SignalTable& t, int* mask)
 {
+    const std::vector<int> found = bench::signalsInBlocks(t, kTrendChannels, mask);
     std::array<int, kTrendChannels> rows{};
-    std::size_t k = 0;
-    *mask = 0;
-    for (int b = 1; b <= kSignalBlockCount && k < kTrendChannels; ++b) {
-        const SignalBlock* block = t.signalBlock(b);
-        if (!block || block->FirstRow <= 0)
-            continue;
-        std::vector<int> found;
-        for (int row = block->FirstRow; row <= block->LastRow && found.size() < 2; ++row) {
-            const PRM_REC* r = t.row(row);
-            if (r && r->EDIT_TYPE != scNotUsed && !SignalTable::isListValued(*r) && t.blockMaskOfRow(row) == (1 << b))
-                found.push_back(row);
-        }
-        if (found.size() < 2)
-            continue;
-        for (int row : found)
-            rows[k++] = row;
-        *mask |= 1 << b;
-    }
+    std::copy(found.begin(), found.end(), rows.begin());
     return rows;
 }
 

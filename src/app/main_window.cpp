@@ -297,8 +297,11 @@ QToolBar* TMainForm::networkBar()
     m_networkBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_networkBar->setMovable(false);
     m_networkBar->addWidget(new QLabel(QStringLiteral("  Network: "), m_networkBar));
-    m_networkBar->addWidget(m_networkSelector);
+    // Shown within the still hidden bar before it goes in: a widget hidden on its own makes the
+    // bar's action for it invisible.
+    m_networkSelector->setParent(m_networkBar);
     m_networkSelector->show();
+    m_networkBar->addWidget(m_networkSelector);
     m_networkBar->addAction(action(Cmd::NetworkGo));
     m_networkBar->addAction(action(Cmd::ScanNetwork));
     m_networkBar->addAction(action(Cmd::NetworkTree));
