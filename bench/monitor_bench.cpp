@@ -1,8 +1,8 @@
 // Monitoring rounds per second against the wire's floor: the monitor loop with four meters on one
-// starter (zrv-sim over loopback Modbus TCP and RTU on a socat pty at 19200 baud, the program's
-// default delays) against the least time the same requests need: the pause before every request,
-// plus on the serial line every request and answer character at 11 bits. Also the program's CPU
-// while monitoring, as a share of one core.
+// starter (zrv-sim over loopback Modbus TCP and RTU on a socat pty at 19200 baud, at the link's
+// default settings: a 100 ms pause before every request) against the least time the same
+// requests need: the pause before every request, plus on the serial line every request and answer
+// character at 11 bits. Also the program's CPU while monitoring, as a share of one core.
 // Usage: monitor_bench [seconds per medium]
 #include "link_test_support.h"
 #include "polling_media.h"
@@ -109,7 +109,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? std::max(1.0, QString::fromLocal8Bit(argv[1]).toDouble()) : 10.0;
-    std::printf("monitor_bench: four meters on one starter, %.0f s per medium, default delays\n", seconds);
+    std::printf("monitor_bench: four meters on one starter, %.0f s per medium, at the link's default settings (pause %d ms)\n", seconds,
+                int(ModbusSettingsOfFields(SerialSetupFields()).Delay.BetweenCommands));
 
     return bench::onTcpAndPty("monitor_bench", [seconds](const char* label, const TVexModbus_Settings& s, int identifier,
                                                  bool serial) { print(label, run(s, identifier, serial, seconds)); });

@@ -1,9 +1,10 @@
 // Trend acquisition rounds per second against the wire's floor: the recorder's loop with six
 // channels whose signals lie in three register blocks of one starter (zrv-sim over loopback
-// Modbus TCP and RTU on a socat pty at 19200 baud, the program's default delays), recording every
-// round into a trend file, against the least time the same three requests need: the pause before
-// every request, plus on the serial line every request and answer character at 11 bits. Also the
-// program's CPU while recording at that rate, as a share of one core.
+// Modbus TCP and RTU on a socat pty at 19200 baud, at the link's default settings: a 100 ms pause
+// before every request), recording every round into a trend file, against the least time the
+// same three requests need: the pause before every request, plus on the serial line every request
+// and answer character at 11 bits. Also the program's CPU while recording at that rate, as a share
+// of one core.
 // Usage: trend_acquisition_bench [seconds per medium]
 #include "link_test_support.h"
 #include "polling_media.h"
@@ -26,28 +27,11 @@ using namespace zrv::linktest;
 
 namespace {
 
-// Two signals from each of the first three blocks that have two.
 std::array<int, kTrendChannels> sixSignalsInThreeBlocks(SignalTable& t, int* mask)
 {
+    const std::vector<int> found = bench::signalsInBlocks(t, kTrendChannels, mask);
     std::array<int, kTrendChannels> rows{};
-    std::size_t k = 0;
-    *mask = 0;
-    for (int b = 1; b <= kSignalBlockCount && k < kTrendChannels; ++b) {
-        const SignalBlock* block = t.signalBlock(b);
-        if (!block || block->FirstRow <= 0)
-            continue;
-        std::vector<int> found;
-        for (int row = block->FirstRow; row <= block->LastRow && found.size() < 2; ++row) {
-            const PRM_REC* r = t.row(row);
-            if (r && r->EDIT_TYPE != scNotUsed && !SignalTable::isListValued(*r) && t.blockMaskOfRow(row) == (1 << b))
-                found.push_back(row);
-        }
-        if (found.size() < 2)
-            continue;
-        for (int row : found)
-            rows[k++] = row;
-        *mask |= 1 << b;
-    }
+    std::copy(found.begin(), found.end(), rows.begin());
     return rows;
 }
 
@@ -166,8 +150,8 @@ int main(int argc, char** argv)
         int mask = 0;
         const auto rows = sixSignalsInThreeBlocks(project.signalTable, &mask);
         std::printf("trend_acquisition_bench: six channels in three blocks, recording every round, %.0f s per "
-                    "medium, default delays\n  signals:",
-                    seconds);
+                    "medium, at the link's default settings (pause %d ms)\n  signals:",
+                    seconds, int(ModbusSettingsOfFields(SerialSetupFields()).Delay.BetweenCommands));
         for (int row : rows)
             std::printf(" \"%s\"", qPrintable(project.signalTable.row(row)->Title));
         std::printf("\n");

@@ -77,7 +77,6 @@ LinkWiring::LinkWiring(TMainForm& window, const QString& settingsFile)
     });
     m_transfer.setDependentRefresh([this] { refreshDependentValues(); });
 
-    m_setupWindow = new TSerialSetupWindow(m_link, &window);
     m_selectionDialog = new TCtrlMethDialog(m_selection, &window);
     m_transferWindow = new TStatusWinWindow(m_statusWin, &window);
     m_scanWindow = new TNetwScanWindow(m_scan, &window);
@@ -301,11 +300,24 @@ void LinkWiring::linkStateChanged(bool online)
     m_window.StatusBarRefresh();
 }
 
-void LinkWiring::testProgress(int percent, const QString& label) { m_setupWindow->showTestProgress(percent, label); }
+// A window not built yet has nothing to show; it takes the test's state when it opens.
+void LinkWiring::testProgress(int percent, const QString& label)
+{
+    if (m_setupWindow)
+        m_setupWindow->showTestProgress(percent, label);
+}
 
 void LinkWiring::setupControlsEnabled(bool enabled, bool abortEnabled)
 {
-    m_setupWindow->setControlsEnabled(enabled, abortEnabled);
+    if (m_setupWindow)
+        m_setupWindow->setControlsEnabled(enabled, abortEnabled);
+}
+
+TSerialSetupWindow* LinkWiring::setupWindow()
+{
+    if (!m_setupWindow)
+        m_setupWindow = new TSerialSetupWindow(m_link, &m_window);
+    return m_setupWindow;
 }
 
 void LinkWiring::beep() { QApplication::beep(); }
@@ -325,7 +337,7 @@ void LinkWiring::applyLamps()
 
 void LinkWiring::showSetupWindow()
 {
-    m_setupWindow->execute();
+    setupWindow()->execute();
     m_window.StatusBarRefresh();
 }
 

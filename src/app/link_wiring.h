@@ -57,7 +57,8 @@ public:
     NetworkScan& scan() { return m_scan; }
     ScanResultsWindow& scanResults() { return m_results; }
 
-    TSerialSetupWindow* setupWindow() const { return m_setupWindow; }
+    // Built when first opened (or asked for here): a start-up that never shows it never pays for it.
+    TSerialSetupWindow* setupWindow();
     TCtrlMethDialog* selectionDialog() const { return m_selectionDialog; }
     TStatusWinWindow* transferWindow() const { return m_transferWindow; }
     TNetwScanWindow* scanWindow() const { return m_scanWindow; }

@@ -163,17 +163,13 @@ TMainForm::TMainForm(Project& project, Prompter& prompter, QWidget* parent, cons
     buildRibbon();
     v->addWidget(m_ribbon);
     buildNetworkBar();
-    v->addWidget(m_networkBar);
     buildScreens();
     v->addWidget(m_screens, 1);
     m_frame->addWidget(m_mainPage);
 
-    // The recent-documents lists live as long as the window.
+    // The recent-documents lists live as long as the window; the file view over them is built
+    // when it is first opened.
     m_recent.LoadFromIniFile(m_recentFile);
-    m_fileView = new FileView(m_recent, m_frame);
-    m_frame->addWidget(m_fileView);
-    connectFileView();
-    m_fileView->setActiveTab(FileView::OpenTab);
     setCentralWidget(m_frame);
 
     buildStatusStrip();
@@ -202,7 +198,6 @@ TMainForm::TMainForm(Project& project, Prompter& prompter, QWidget* parent, cons
     m_modifiedTimer->setInterval(500);
     connect(m_modifiedTimer, &QTimer::timeout, this, &TMainForm::updateModifiedMark);
     m_modifiedTimer->start();
-    m_networkBar->setVisible(false);
     for (QAction* a : m_actions)
         showShortcutInToolTip(a);
     showScreen(Screen::Welcome);
@@ -309,21 +304,39 @@ void TMainForm::buildRibbon()
 
 void TMainForm::buildNetworkBar()
 {
+    // The selector exists from the start (the link fills it); the bar around it is built when a
+    // network link first shows it: a tool bar loads the image plugins for its extension button,
+    // which a single link never needs.
+    m_networkSelector = new QComboBox(m_mainPage);
+    m_networkSelector->setObjectName(QStringLiteral("NetworkSelector"));
+    m_networkSelector->setEditable(true);
+    m_networkSelector->setMinimumWidth(260);
+    m_networkSelector->setEditText(kProductWord + QStringLiteral(" Network"));
+    m_networkSelector->hide();
+}
+
+QToolBar* TMainForm::networkBar()
+{
+    if (m_networkBar)
+        return m_networkBar;
     m_networkBar = new QToolBar(QStringLiteral("Network"), m_mainPage);
     m_networkBar->setObjectName(QStringLiteral("NetworkBar"));
     m_networkBar->setIconSize(QSize(20, 20));
     m_networkBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_networkBar->setMovable(false);
     m_networkBar->addWidget(new QLabel(QStringLiteral("  Network: "), m_networkBar));
-    m_networkSelector = new QComboBox(m_networkBar);
-    m_networkSelector->setObjectName(QStringLiteral("NetworkSelector"));
-    m_networkSelector->setEditable(true);
-    m_networkSelector->setMinimumWidth(260);
-    m_networkSelector->setEditText(kProductWord + QStringLiteral(" Network"));
+    // Shown within the still hidden bar before it goes in: a widget hidden on its own makes the
+    // bar's action for it invisible.
+    m_networkSelector->setParent(m_networkBar);
+    m_networkSelector->show();
     m_networkBar->addWidget(m_networkSelector);
     m_networkBar->addAction(action(Cmd::NetworkGo));
     m_networkBar->addAction(action(Cmd::ScanNetwork));
     m_networkBar->addAction(action(Cmd::NetworkTree));
+    m_networkBar->setVisible(false);
+    // Between the ribbon and the screens.
+    static_cast<QVBoxLayout*>(m_mainPage->layout())->insertWidget(1, m_networkBar);
+    return m_networkBar;
 }
 
 void TMainForm::buildScreens()
@@ -671,21 +684,33 @@ void TMainForm::VisualPageClick(int page)
 }
 
 // ---------------------------------------------------------------------------------------------
+FileView* TMainForm::fileView()
+{
+    if (!m_fileView) {
+        m_fileView = new FileView(m_recent, m_frame);
+        m_frame->addWidget(m_fileView);
+        connectFileView();
+        m_fileView->setActiveTab(FileView::OpenTab);
+    }
+    return m_fileView;
+}
+
 void TMainForm::showFileView()
 {
-    m_fileView->prepare();
+    fileView()->prepare();
     m_frame->setCurrentWidget(m_fileView);
 }
 
 void TMainForm::closeFileView() { m_frame->setCurrentWidget(m_mainPage); }
 
-bool TMainForm::isFileViewShown() const { return m_frame->currentWidget() == m_fileView; }
+bool TMainForm::isFileViewShown() const { return m_fileView && m_frame->currentWidget() == m_fileView; }
 
 void TMainForm::addRecentDocument(const QString& path)
 {
     m_recent.Add(path);
     m_recent.SetCurrentFileName(path);
-    m_fileView->refreshLists();
+    if (m_fileView)
+        m_fileView->refreshLists();
     // Written at once: a program that is killed keeps the file just saved in the list.
     (void)m_recent.SaveToIniFile(m_recentFile);
 }
@@ -801,9 +826,13 @@ void TMainForm::setOnlineButtonState(bool online)
 
 void TMainForm::ShowNetworkToolbar() { setNetworkBarVisible(m_project.state.NetworkLink); }
 
-void TMainForm::setNetworkBarVisible(bool visible) { m_networkBar->setVisible(visible); }
+void TMainForm::setNetworkBarVisible(bool visible)
+{
+    if (visible || m_networkBar)
+        networkBar()->setVisible(visible);
+}
 
-bool TMainForm::isNetworkBarVisible() const { return !m_networkBar->isHidden(); }
+bool TMainForm::isNetworkBarVisible() const { return m_networkBar && !m_networkBar->isHidden(); }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {

@@ -116,7 +116,8 @@ public:
 
     // Ribbon and file view.
     Ribbon* ribbon() const { return m_ribbon; }
-    FileView* fileView() const { return m_fileView; }
+    // Built when first opened (or asked for here).
+    FileView* fileView();
     void showFileView();
     void closeFileView();
     bool isFileViewShown() const;
@@ -219,6 +220,7 @@ private:
     void createActions();
     void buildRibbon();
     void buildNetworkBar();
+    QToolBar* networkBar();
     void buildStatusStrip();
     void buildScreens();
     void connectFileView();

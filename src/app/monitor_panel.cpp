@@ -160,6 +160,7 @@ TMoni::TMoni(Project& project, TSerialSetup& link, Prompter& prompter, QWidget* 
 
     // Pages: the meters, and the report's export and e-mail.
     m_pages = new QTabWidget(this);
+    m_pages->installEventFilter(this);
     auto* monitorPage = new QWidget(m_pages);
     auto* grid = new QGridLayout(monitorPage);
     grid->setContentsMargins(8, 8, 8, 8);
@@ -256,6 +257,9 @@ QWidget* TMoni::buildMeter(int n)
     for (QWidget* w : {static_cast<QWidget*>(m.gauge), static_cast<QWidget*>(m.sliding), static_cast<QWidget*>(m.led),
                        static_cast<QWidget*>(m.chart), static_cast<QWidget*>(m.linear)})
         m.stack->addWidget(w);
+    for (MeterWidget* w : {static_cast<MeterWidget*>(m.gauge), static_cast<MeterWidget*>(m.sliding),
+                           static_cast<MeterWidget*>(m.led), static_cast<MeterWidget*>(m.linear)})
+        w->setFrameClock(&m_frames);
     m.stack->setMinimumHeight(200);
     v->addWidget(m.stack, 1);
 
@@ -418,6 +422,21 @@ void TMoni::fillSignalSelectors()
     m_demoMenu->setEnabled(m_openedOffline);
     if (!m_openedOffline)
         ResetRatingBasis(m_project, 1);
+}
+
+bool TMoni::eventFilter(QObject* watched, QEvent* event)
+{
+    // Every new reading changes the text of two labels, and a label that changes its text asks
+    // the layouts above it to look again; the tab widget answers that by repainting all its
+    // pages, every meter included, several times a round. When its size hints have not changed
+    // there is nothing to lay out again, and the labels repaint themselves.
+    if (watched == m_pages && event->type() == QEvent::LayoutRequest) {
+        const std::pair<QSize, QSize> hints{m_pages->sizeHint(), m_pages->minimumSizeHint()};
+        if (hints == m_pagesHints)
+            return true;
+        m_pagesHints = hints;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TMoni::closeEvent(QCloseEvent* event)
@@ -595,7 +614,8 @@ void TMoni::updateMeter(int n, const MeterValue& mv)
     m.linear->setSections(linearSections(m.gauge->minimum(), m.gauge->maximum()));
     m.chart->setYRange(m.gauge->minimum(), m.gauge->maximum());
     m.data->append(0, nowSeconds(), value);
-    m.chart->dataChanged();
+    StripChart* chart = m.chart;
+    m_frames.request(chart, [chart] { chart->dataChanged(); });
 }
 
 void TMoni::updateUnits()
@@ -646,6 +666,8 @@ void TMoni::runLoop(SampleSource& source, const std::array<std::uint8_t, kMeterC
     setSelectorsEnabled(false);
     refreshStatus();
     const MonitorLoop::Result r = m_loop.run(source, nodes, rows);
+    // The last readings are on screen (and in the charts' views) when the command returns.
+    m_frames.flush();
     switch (r) {
     case MonitorLoop::Result::Refused:
         return;
@@ -856,6 +878,7 @@ void TMoni::Loadsetup1Click()
 
 MonitorReportData TMoni::reportData() const
 {
+    m_frames.flush(); // the charts' views up to the last reading
     MonitorReportData d;
     d.multiDrop = m_link.IsMultiDrop();
     d.online = m_link.Online();

@@ -5,6 +5,7 @@
 // shows generated values; monitor files, the meter setups, and the one-page report with its
 // preview, print, exports and e-mail.
 #include "chart_data.h"
+#include "frame_clock.h"
 #include "meter_settings.h"
 #include "monitor_file.h"
 #include "monitor_loop.h"
@@ -140,6 +141,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
 
 private:
@@ -194,6 +196,9 @@ private:
     QString m_settingsFile;
     std::unique_ptr<TReg> m_reg;
     MonitorLoop m_loop;
+    // The meters' repaints, gathered into frames of the screen (readings come faster while the
+    // loop runs than a screen shows them).
+    mutable FrameClock m_frames;
     std::array<Meter, kMeterCount> m_meters;
     std::array<double, kScaleSlots> m_scaleMax{};
     std::array<bool, kScaleSlots> m_scaleActive{};
@@ -202,6 +207,7 @@ private:
     enum class Pending { None, Start, Demo } m_pending = Pending::None;
 
     QTabWidget* m_pages = nullptr;
+    std::pair<QSize, QSize> m_pagesHints; // the tab widget's size hints at its last layout
     QAction* m_demoMenu = nullptr;
     QAction* m_scanMenu = nullptr;
     QAction* m_treeMenu = nullptr;

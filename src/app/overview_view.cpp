@@ -140,7 +140,8 @@ OverviewView::OverviewView(Project& project, Prompter& prompter, QWidget* parent
     m_search->setPlaceholderText(QStringLiteral("Search parameters"));
     m_search->setToolTip(QStringLiteral("Shows the parameters whose number, name, value or description contain the text"));
     m_search->addAction(QIcon(QStringLiteral(":/icons/search.svg")), QLineEdit::LeadingPosition);
-    m_search->setClearButtonEnabled(true);
+    // The clear button comes when the box is first shown: its icon loads the image plugins, which
+    // the first screen of the program does not need.
     m_search->setMinimumWidth(300);
     // "#" and "_" are the filter's wildcards in the stored search texts; they cannot be typed.
     m_search->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^#_]*")), m_search));
@@ -436,7 +437,9 @@ void OverviewView::focusTree() { m_tree->setFocus(); }
 bool OverviewView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_search) {
-        if (event->type() == QEvent::FocusIn) {
+        if (event->type() == QEvent::Show && !m_search->isClearButtonEnabled()) {
+            m_search->setClearButtonEnabled(true);
+        } else if (event->type() == QEvent::FocusIn) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                 m_logic->searchBoxEntered();

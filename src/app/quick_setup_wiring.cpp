@@ -24,7 +24,6 @@ QuickSetupWiring::QuickSetupWiring(TMainForm& window)
     : QObject(&window), m_window(window), m_logic(window.project(), window.prompter())
 {
     setObjectName(QStringLiteral("QuickSetupWiring"));
-    m_wizard = new QuickSetupWindow(m_logic, &window);
     m_logic.showHelp = [](const QString& topic) { HelpViewer::showTopic(topic); };
     m_logic.saveProjectAs = [this] { return m_window.saveProjectAs(); };
     m_logic.undo = &window.undoHistory();
@@ -38,6 +37,13 @@ QuickSetupWiring::QuickSetupWiring(TMainForm& window)
             link->linkCommands().SerialSetup1Click();
     };
     window.setCommand(Cmd::StartupWizard, [this] { QuickClick(); });
+}
+
+QuickSetupWindow* QuickSetupWiring::wizardWindow()
+{
+    if (!m_wizard)
+        m_wizard = new QuickSetupWindow(m_logic, &m_window);
+    return m_wizard;
 }
 
 QuickSetupWiring::~QuickSetupWiring()
@@ -67,7 +73,7 @@ void QuickSetupWiring::QuickClick()
         if (!chooseTarget())
             return;
     }
-    m_wizard->execute();
+    wizardWindow()->execute();
     Q_EMIT m_window.parameterValuesChanged();
     m_window.StatusBarRefresh();
 }

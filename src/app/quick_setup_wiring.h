@@ -21,7 +21,9 @@ public:
     ~QuickSetupWiring() override;
 
     QuickSetup& logic() { return m_logic; }
-    QuickSetupWindow* wizardWindow() const { return m_wizard; }
+    // The wizard's window, built when first opened (or asked for here): it is the largest of the
+    // windows, and most runs never open it.
+    QuickSetupWindow* wizardWindow();
 
     // The command: the choices before the wizard, the wizard modally, then the views refreshed.
     void QuickClick();

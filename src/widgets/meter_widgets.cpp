@@ -1,6 +1,8 @@
 #include "meter_widgets.h"
+#include "frame_clock.h"
 #include "scale_ticks.h"
 
+#include <QEvent>
 #include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
@@ -66,7 +68,7 @@ void MeterWidget::setRange(double minimum, double maximum)
         return;
     m_min = minimum;
     m_max = maximum;
-    update();
+    lookChanged();
 }
 
 void MeterWidget::setValue(double value)
@@ -80,7 +82,7 @@ void MeterWidget::setValue(double value)
     m_value = value;
     valueSet(value);
     if (!had || showsDifferently(before, value))
-        update();
+        changed();
 }
 
 void MeterWidget::setNoValue()
@@ -88,7 +90,7 @@ void MeterWidget::setNoValue()
     if (!hasValue())
         return;
     m_value = kNaN;
-    update();
+    changed();
 }
 
 bool MeterWidget::hasValue() const
@@ -101,7 +103,7 @@ void MeterWidget::setTitle(const QString& title)
     if (title == m_title)
         return;
     m_title = title;
-    update();
+    lookChanged();
 }
 
 void MeterWidget::setUnit(const QString& unit)
@@ -109,7 +111,7 @@ void MeterWidget::setUnit(const QString& unit)
     if (unit == m_unit)
         return;
     m_unit = unit;
-    update();
+    lookChanged();
 }
 
 void MeterWidget::setDecimals(int decimals)
@@ -118,7 +120,7 @@ void MeterWidget::setDecimals(int decimals)
     if (decimals == m_decimals)
         return;
     m_decimals = decimals;
-    update();
+    lookChanged();
 }
 
 void MeterWidget::setSections(const QList<MeterSection>& sections)
@@ -134,7 +136,7 @@ void MeterWidget::setSections(const QList<MeterSection>& sections)
     if (s == m_sections)
         return;
     m_sections = s;
-    update();
+    lookChanged();
 }
 
 QString MeterWidget::formatNumber(double v, int decimals) const
@@ -206,6 +208,29 @@ bool MeterWidget::showsDifferently(double before, double after) const
     return std::abs(fraction(before) - fraction(after)) > 0.001;
 }
 
+void MeterWidget::setFrameClock(FrameClock* clock) { m_clock = clock; }
+
+void MeterWidget::changed()
+{
+    if (m_clock)
+        m_clock->request(this);
+    else
+        update();
+}
+
+void MeterWidget::lookChanged()
+{
+    lookInvalidated();
+    changed();
+}
+
+void MeterWidget::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange || e->type() == QEvent::LocaleChange)
+        lookInvalidated();
+    QWidget::changeEvent(e);
+}
+
 void MeterWidget::paintEvent(QPaintEvent*)
 {
     ++m_paintCount;
@@ -229,7 +254,7 @@ AngularGauge::AngularGauge(QWidget* parent) : MeterWidget(parent)
 void AngularGauge::resetMax()
 {
     m_maxValue = m_min;
-    update();
+    changed();
 }
 
 void AngularGauge::setMaxNeedleVisible(bool visible)
@@ -237,7 +262,7 @@ void AngularGauge::setMaxNeedleVisible(bool visible)
     if (visible == m_maxVisible)
         return;
     m_maxVisible = visible;
-    update();
+    changed();
 }
 
 void AngularGauge::valueSet(double v)
@@ -246,34 +271,132 @@ void AngularGauge::valueSet(double v)
         const bool moves = m_maxVisible && std::abs(fraction(v) - fraction(m_maxValue)) > 0.001;
         m_maxValue = v;
         if (moves)
-            update();
+            changed();
     }
 }
 
-void AngularGauge::paintMeter(QPainter& p)
-{
-    const double side = std::min(width(), height());
-    if (side < 4)
-        return;
-    const QPointF c(width() / 2.0, height() / 2.0);
-    const double R = side / 2.0 - 1;
-    // Angles in degrees, Qt's way (0 = 3 o'clock, counter-clockwise): the scale runs 270 degrees
-    // clockwise from the lower left to the lower right.
-    auto angleOf = [&](double v) { return 225.0 - 270.0 * fraction(v); };
-    auto pointAt = [&](double deg, double r) {
+namespace {
+// Where the dial's parts lie for a widget of size w x h.
+struct Dial {
+    QPointF c;
+    double side = 0;
+    double R = 0;     // bezel
+    double faceR = 0; // face
+    double tickR = 0; // outer end of the ticks
+    Dial(int w, int h)
+        : c(w / 2.0, h / 2.0), side(std::min(w, h)), R(side / 2.0 - 1), faceR(R * 0.90), tickR(faceR * 0.93)
+    {
+    }
+    QPointF pointAt(double deg, double r) const
+    {
         const double a = qDegreesToRadians(deg);
         return QPointF(c.x() + r * std::cos(a), c.y() - r * std::sin(a));
-    };
+    }
+    QRectF digits() const { return QRectF(c.x() - faceR * 0.33, c.y() + faceR * 0.50, faceR * 0.66, faceR * 0.25); }
+};
 
-    // Bezel and face.
-    QRadialGradient bezel(c, R);
+void paintBezel(QPainter& p, const Dial& d)
+{
+    QRadialGradient bezel(d.c, d.R);
     bezel.setColorAt(0.86, QColor(90, 94, 100));
     bezel.setColorAt(0.93, QColor(200, 204, 210));
     bezel.setColorAt(1.0, QColor(60, 62, 66));
     p.setPen(Qt::NoPen);
     p.setBrush(bezel);
-    p.drawEllipse(c, R, R);
-    const double faceR = R * 0.90;
+    p.drawEllipse(d.c, d.R, d.R);
+}
+
+// The whole pixels that lie inside the bezel by more than `margin`: there the bezel covers the
+// background completely, so a face painted apart is the same there as one painted in place.
+QRegion insideBezel(const Dial& d, double margin)
+{
+    QRegion region;
+    const double r = d.R - margin;
+    if (r <= 0)
+        return region;
+    const int top = static_cast<int>(std::ceil(d.c.y() - r));
+    const int bottom = static_cast<int>(std::floor(d.c.y() + r));
+    for (int y = top; y < bottom; ++y) {
+        const double dy = std::max(std::abs(y - d.c.y()), std::abs(y + 1 - d.c.y()));
+        if (dy >= r)
+            continue;
+        const double half = std::sqrt(r * r - dy * dy);
+        const int x0 = static_cast<int>(std::ceil(d.c.x() - half));
+        const int x1 = static_cast<int>(std::floor(d.c.x() + half));
+        if (x1 > x0)
+            region += QRect(x0, y, x1 - x0, 1);
+    }
+    return region;
+}
+} // namespace
+
+bool AngularGauge::setFaceCacheEnabled(bool on)
+{
+    const bool was = m_faceCacheEnabled;
+    m_faceCacheEnabled = on;
+    lookInvalidated();
+    changed();
+    return was;
+}
+
+void AngularGauge::lookInvalidated() { m_face = QImage(); }
+
+void AngularGauge::resizeEvent(QResizeEvent* e)
+{
+    lookInvalidated();
+    MeterWidget::resizeEvent(e);
+}
+
+void AngularGauge::paintMeter(QPainter& p)
+{
+    const Dial d(width(), height());
+    if (d.side < 4)
+        return;
+    // Below this size the labels, at their smallest readable font, reach over the bezel; such a
+    // small dial is cheap to paint whole.
+    constexpr double kSmallestKeptFace = 100;
+    if (!m_faceCacheEnabled || d.side < kSmallestKeptFace) {
+        paintFace(p);
+        paintPointers(p);
+        return;
+    }
+    // The face (everything but the digits and the needles) is painted once per size, scale and
+    // pixel ratio into a picture that each update copies; only the bezel's outer edge, which
+    // blends into whatever lies behind the widget, is painted in place.
+    const qreal dpr = devicePixelRatioF();
+    if (m_face.isNull() || m_face.devicePixelRatio() != dpr || m_faceSize != size()) {
+        m_face = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_RGB32);
+        m_face.setDevicePixelRatio(dpr);
+        m_face.fill(Qt::black);
+        QPainter fp(&m_face);
+        fp.setRenderHints(p.renderHints());
+        fp.setFont(p.font());
+        paintFace(fp);
+        m_faceSize = size();
+        m_faceInside = insideBezel(d, 2.0);
+    }
+    p.save();
+    p.setClipRegion(QRegion(rect()) - m_faceInside);
+    paintBezel(p, d);
+    p.setClipRegion(m_faceInside);
+    p.drawImage(QPointF(0, 0), m_face);
+    p.restore();
+    paintPointers(p);
+}
+
+void AngularGauge::paintFace(QPainter& p) const
+{
+    const Dial d(width(), height());
+    const QPointF c = d.c;
+    const double side = d.side;
+    // Angles in degrees, Qt's way (0 = 3 o'clock, counter-clockwise): the scale runs 270 degrees
+    // clockwise from the lower left to the lower right.
+    auto angleOf = [&](double v) { return 225.0 - 270.0 * fraction(v); };
+    auto pointAt = [&](double deg, double r) { return d.pointAt(deg, r); };
+
+    // Bezel and face.
+    paintBezel(p, d);
+    const double faceR = d.faceR;
     QRadialGradient face(c - QPointF(0, faceR * 0.3), faceR * 1.3);
     face.setColorAt(0, QColor(255, 255, 252));
     face.setColorAt(1, QColor(226, 228, 224));
@@ -364,6 +487,17 @@ void AngularGauge::paintMeter(QPainter& p)
     p.setPen(QPen(QColor(120, 124, 130), std::max(1.0, faceR * 0.01)));
     p.setBrush(QColor(24, 26, 30));
     p.drawRoundedRect(digits, faceR * 0.04, faceR * 0.04);
+}
+
+void AngularGauge::paintPointers(QPainter& p) const
+{
+    const Dial d(width(), height());
+    const QPointF c = d.c;
+    const double faceR = d.faceR;
+    const double tickR = d.tickR;
+    const QRectF digits = d.digits();
+    auto angleOf = [&](double v) { return 225.0 - 270.0 * fraction(v); };
+    auto pointAt = [&](double deg, double r) { return d.pointAt(deg, r); };
     p.setPen(hasValue() ? QColor(255, 255, 255) : QColor(150, 150, 150));
     drawTextFitted(p, digits.adjusted(faceR * 0.03, 0, -faceR * 0.03, 0), Qt::AlignCenter, valueText(),
                    scaledFont(faceR * 0.19, true));
@@ -414,7 +548,7 @@ void SlidingScale::setSpan(double span)
     if (span == m_span)
         return;
     m_span = span;
-    update();
+    changed();
 }
 
 double SlidingScale::visibleSpan() const
@@ -661,7 +795,7 @@ void LedDisplay::setLedColor(const QColor& color)
     if (color == m_color || !color.isValid())
         return;
     m_color = color;
-    update();
+    changed();
 }
 
 void LedDisplay::setDigitCount(int digits)
@@ -670,7 +804,7 @@ void LedDisplay::setDigitCount(int digits)
     if (digits == m_digits)
         return;
     m_digits = digits;
-    update();
+    changed();
 }
 
 void LedDisplay::setBarVisible(bool visible)
@@ -678,7 +812,7 @@ void LedDisplay::setBarVisible(bool visible)
     if (visible == m_barVisible)
         return;
     m_barVisible = visible;
-    update();
+    changed();
 }
 
 double LedDisplay::barPercent() const
@@ -790,7 +924,7 @@ void LinearGauge::setOrientation(Qt::Orientation o)
         return;
     m_orientation = o;
     updateGeometry();
-    update();
+    changed();
 }
 
 void LinearGauge::setBarColor(const QColor& color)
@@ -798,7 +932,7 @@ void LinearGauge::setBarColor(const QColor& color)
     if (color == m_barColor || !color.isValid())
         return;
     m_barColor = color;
-    update();
+    changed();
 }
 
 QSize LinearGauge::sizeHint() const

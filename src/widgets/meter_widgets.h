@@ -4,11 +4,15 @@
 // are drawn with QPainter from the widget's size (fonts included), so they stay crisp when a panel
 // is enlarged and readable from a distance; each repaints only when what it shows has changed.
 #include <QColor>
+#include <QImage>
 #include <QList>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
 namespace zrv {
+
+class FrameClock;
 
 // A coloured stretch of a meter's scale, in scale units (from < to; either order is accepted).
 struct MeterSection {
@@ -63,7 +67,17 @@ public:
     // repaint.
     int paintCount() const { return m_paintCount; }
 
+    // With a clock, a change is painted at the clock's next frame instead of at the next
+    // processing of events (nullptr: at once, as any widget).
+    void setFrameClock(FrameClock* clock);
+
 protected:
+    // What is shown has changed: painted at the next frame (or update()).
+    void changed();
+    // The scale, texts or sections changed (not just the value): pictures kept of them go.
+    void lookChanged();
+    virtual void lookInvalidated() {}
+    void changeEvent(QEvent* e) override;
     // The value clamped into the scale (the minimum when there is none).
     double pinnedValue() const;
     // Fraction 0..1 of v along the scale.
@@ -93,6 +107,7 @@ protected:
 
 private:
     int m_paintCount = 0;
+    FrameClock* m_clock = nullptr;
 };
 
 // A round dial over 270 degrees with a value needle, a thin maximum needle that holds the highest
@@ -108,6 +123,9 @@ public:
     double maxValue() const { return m_maxValue; }
     // Shows or hides the maximum needle (shown by default).
     void setMaxNeedleVisible(bool visible);
+    // The face is kept as a picture between updates (on by default; off paints it every time,
+    // for comparison). Returns the previous setting.
+    bool setFaceCacheEnabled(bool on);
 
     QSize sizeHint() const override { return {240, 240}; }
     QSize minimumSizeHint() const override { return {60, 60}; }
@@ -117,10 +135,21 @@ public:
 protected:
     void paintMeter(QPainter& p) override;
     void valueSet(double v) override;
+    void lookInvalidated() override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // Bezel, face, sections, ticks, labels, unit, title and the digits' window.
+    void paintFace(QPainter& p) const;
+    // The digits, the maximum needle, the needle and the hub.
+    void paintPointers(QPainter& p) const;
+
     double m_maxValue = 0;
     bool m_maxVisible = true;
+    bool m_faceCacheEnabled = true;
+    QImage m_face;
+    QSize m_faceSize;
+    QRegion m_faceInside;
 };
 
 // A horizontal scale that slides behind a fixed centre pointer: the window shows `span` scale units

@@ -19,7 +19,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -644,4 +646,33 @@ TEST_F(WindowFixture, KeysInTooltipsHelpKeyAndRecentListWrittenAtOnce)
     onDisk.LoadFromIniFile(recentFile());
     ASSERT_FALSE(onDisk.documents().empty());
     EXPECT_EQ(onDisk.documents().front().path, doc);
+// The network bar and the file view cost the start time and are not shown at start: they are
+// built when first shown, where the bar lands between the ribbon and the screens with the
+// selector in it, and both work as if built with the window.
+TEST_F(WindowFixture, HiddenPartsAreBuiltWhenFirstShown)
+{
+    make();
+    start();
+    EXPECT_EQ(window->findChild<QToolBar*>(QStringLiteral("NetworkBar")), nullptr);
+    EXPECT_EQ(window->findChild<FileView*>(), nullptr);
+    window->setNetworkBarVisible(false);
+    EXPECT_EQ(window->findChild<QToolBar*>(QStringLiteral("NetworkBar")), nullptr);
+
+    window->setNetworkBarVisible(true);
+    auto* bar = window->findChild<QToolBar*>(QStringLiteral("NetworkBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(window->isNetworkBarVisible());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(window->networkSelector()->parentWidget(), bar);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->networkSelector()->isVisible(); }, 5000));
+    EXPECT_EQ(window->networkSelector()->currentText(), "ZRV Network");
+    EXPECT_LT(bar->geometry().bottom(), window->findChild<QStackedWidget*>(QStringLiteral("Screens"))->geometry().top());
+    window->setNetworkBarVisible(false);
+    EXPECT_FALSE(window->isNetworkBarVisible());
+
+    window->showFileView();
+    EXPECT_TRUE(window->isFileViewShown());
+    EXPECT_EQ(window->findChild<FileView*>(), window->fileView());
+    window->closeFileView();
+    EXPECT_FALSE(window->isFileViewShown());
 }

@@ -1,8 +1,10 @@
 // The painted meters: they paint at any size and with any value, the pointer and the colours show
 // what they should (checked on a few pixels), and an unchanged reading costs no repaint.
 #include "meter_widgets.h"
+#include "frame_clock.h"
 
 #include <QDir>
+#include <string>
 #include <QImage>
 #include <QLocale>
 #include <QTest>
@@ -322,4 +324,125 @@ TEST(Meters, Pictures)
     linear.setValue(96);
     save(linear, "meters_linear_gauge.png");
     QLocale::setDefault(before);
+}
+
+namespace {
+
+// The gauge painted into an image over a background: `grabbed` as grab() does (transparent), or
+// into an opaque picture filled with a colour.
+QImage gaugePicture(AngularGauge& g, bool grabbed)
+{
+    if (grabbed)
+        return g.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage img(g.size(), QImage::Format_RGB32);
+    img.fill(QColor(212, 196, 170));
+    g.render(&img);
+    return img;
+}
+
+// Pixels that differ between two pictures of one size ("size" when the sizes differ).
+std::string difference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.format() != b.format())
+        return "size or format";
+    int n = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y) && n++ == 0)
+                first = QPoint(x, y);
+    return n == 0 ? std::string() : std::to_string(n) + " pixels, first at " + std::to_string(first.x()) + "," +
+                                        std::to_string(first.y());
+}
+
+} // namespace
+
+// The face kept between updates changes no pixel: sizes (odd, flat, tall, tiny), scales with
+// sections, units and titles, no value, a value beyond the scale, and a face that had to be
+// painted again after the scale changed.
+TEST(AngularGauge, CachedFaceIsPaintedLikeTheFullDial)
+{
+    struct Case {
+        const char* name;
+        QSize size;
+        std::function<void(AngularGauge&)> set;
+    };
+    const Case cases[] = {
+        {"plain", {240, 240}, [](AngularGauge& g) { g.setValue(42); }},
+        {"odd and flat", {317, 181}, [](AngularGauge& g) {
+             g.setRange(-50, 150);
+             g.setUnit(QStringLiteral("A"));
+             g.setTitle(QStringLiteral("Phase A Current"));
+             g.setDecimals(1);
+             g.setSections({{100, 130, QColor(240, 190, 0)}, {130, 150, QColor(215, 30, 30)}});
+             g.setValue(97.3);
+         }},
+        {"tall, no value", {90, 201}, [](AngularGauge& g) { g.setRange(0, 4200); }},
+        {"tiny, beyond the scale", {23, 23}, [](AngularGauge& g) { g.setValue(1e9); }},
+        {"small, long texts", {99, 99}, [](AngularGauge& g) {
+             g.setRange(-4000, 4000);
+             g.setUnit(QStringLiteral("kW"));
+             g.setTitle(QStringLiteral("Motor Load"));
+             g.setValue(-123);
+         }},
+        {"just large enough for the face to be kept", {100, 100}, [](AngularGauge& g) {
+             g.setRange(-4000, 4000);
+             g.setUnit(QStringLiteral("kW"));
+             g.setTitle(QStringLiteral("Motor Load"));
+             g.setValue(-123);
+         }},
+        {"scale changed after a paint", {260, 230}, [](AngularGauge& g) {
+             g.setValue(30);
+             (void)g.grab();
+             g.setRange(0, 600);
+             g.setUnit(QStringLiteral("V"));
+             g.setValue(412);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AngularGauge cached, full;
+        full.setFaceCacheEnabled(false);
+        for (AngularGauge* g : {&cached, &full}) {
+            g->resize(c.size);
+            c.set(*g);
+        }
+        for (bool grabbed : {true, false}) {
+            // Twice: the first paint makes the face, the second copies it.
+            const QImage first = gaugePicture(cached, grabbed);
+            const QImage second = gaugePicture(cached, grabbed);
+            const QImage reference = gaugePicture(full, grabbed);
+            EXPECT_EQ(difference(first, reference), "") << grabbed;
+            EXPECT_EQ(difference(second, reference), "") << grabbed;
+        }
+    }
+}
+
+// With a frame clock, changes are painted at the clock's frame, several of them as one paint, and
+// flush() paints at once; a meter without a clock paints as before.
+TEST(Meters, FrameClockGathersChangesIntoOnePaint)
+{
+    FrameClock clock;
+    LedDisplay led;
+    led.setFrameClock(&clock);
+    led.resize(200, 100);
+    led.setRange(0, 100);
+    led.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&led));
+    clock.flush();
+    QCoreApplication::processEvents();
+    const int painted = led.paintCount();
+    for (int v = 1; v <= 5; ++v) {
+        led.setValue(v * 10);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(clock.pending());
+    EXPECT_EQ(led.paintCount(), painted);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !clock.pending(); }, 5000));
+    EXPECT_EQ(led.paintCount(), painted + 1);
+    EXPECT_FALSE(clock.pending());
+    led.setValue(77);
+    clock.flush();
+    EXPECT_EQ(led.paintCount(), painted + 2);
+    EXPECT_EQ(led.valueText(), QStringLiteral("77"));
 }
