@@ -108,7 +108,9 @@ int runWatch(CliContext& c)
     std::vector<int> rows;
     int mask = 0;
     for (const QString& name : signalList.split(u',', Qt::SkipEmptyParts)) {
-        const int row = FindSignalRow(t, name, false);
+        // List-valued signals too (relay states, the last trip's cause, phase order): shown as their
+        // texts, so relays and trips can be watched without a window.
+        const int row = FindSignalRow(t, name, true);
         if (!row) {
             c.err << "zrv-cli watch: no signal \"" << name.trimmed() << "\" (see zrv-cli catalogue --signals)\n";
             return 2;
@@ -134,7 +136,9 @@ int runWatch(CliContext& c)
         t.ScalingSlot = static_cast<std::uint8_t>(k + 1);
         for (int row : rows) {
             QString h = t.row(row)->Title;
-            const QString units = isTimerShownAsTime(*t.row(row)) ? QStringLiteral("s") : t.SignalUnitsText(row, false);
+            const QString units = t.isListValued(row)          ? QString()
+                : isTimerShownAsTime(*t.row(row)) ? QStringLiteral("s")
+                                                   : t.SignalUnitsText(row, false);
             if (manyNodes)
                 h = QStringLiteral("Node %1 ").arg(nodes[k]) + h;
             if (csv && !units.isEmpty())
@@ -159,7 +163,13 @@ int runWatch(CliContext& c)
             }
             t.ScalingSlot = static_cast<std::uint8_t>(k + 1);
             for (int row : rows) {
-                if (csv && isTimerShownAsTime(*t.row(row))) {
+                if (t.isListValued(row)) {
+                    const fixed_t v = t.SignalValue(row, false);
+                    QString text = t.SignalListText(row, v);
+                    if (text.isEmpty())
+                        text = FormatNumber(v, 0, NumberFormat::file());
+                    line << (csv ? CsvCell(text) : text);
+                } else if (csv && isTimerShownAsTime(*t.row(row))) {
                     line << timerSecondsText(*t.row(row), t.SignalValue(row, false));
                 } else if (csv) {
                     line << FormatNumber(t.SignalValue(row, false), std::clamp(t.SignalDecimals(row), 0, 9),

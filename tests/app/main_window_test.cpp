@@ -646,6 +646,8 @@ TEST_F(WindowFixture, KeysInTooltipsHelpKeyAndRecentListWrittenAtOnce)
     onDisk.LoadFromIniFile(recentFile());
     ASSERT_FALSE(onDisk.documents().empty());
     EXPECT_EQ(onDisk.documents().front().path, doc);
+}
+
 // The network bar and the file view cost the start time and are not shown at start: they are
 // built when first shown, where the bar lands between the ribbon and the screens with the
 // selector in it, and both work as if built with the window.

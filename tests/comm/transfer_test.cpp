@@ -331,9 +331,11 @@ TEST(TransferFaults, ADroppedLinkIsReportedOnceAndTheProjectStaysAsItWas)
     t.SetValue(row, 0, fx(1.0), true);
     ASSERT_TRUE(rig.openTcp(sim.port(QStringLiteral("tcp"))));
 
+    rig.prompter.answer(mbNo); // the edit is not saved before the read
     EXPECT_FALSE(rig.commands.Readsettingsfromdrive1Click());
-    EXPECT_EQ(rig.prompter.texts(), QStringList{QStringLiteral("Communication has been lost.")});
-    EXPECT_EQ(rig.prompter.messages[0].kind, MsgKind::Information);
+    EXPECT_EQ(rig.prompter.texts(), QStringList({QStringLiteral("Save ZRV active parameter settings?"),
+                                                 QStringLiteral("Communication has been lost.")}));
+    EXPECT_EQ(rig.prompter.messages[1].kind, MsgKind::Information);
     EXPECT_FALSE(rig.link.Online());
     EXPECT_EQ(rig.project.state.FirmwareIndex, 2);
     EXPECT_EQ(rig.project.state.FlashNumber, 86);

@@ -357,6 +357,34 @@ TEST(CliWatch, PrintsOneLinePerRoundForEachNode)
     EXPECT_EQ(r.exitCode, 2);
 }
 
+// Relay states and other list-valued signals are watched as their texts.
+TEST(CliWatch, ListValuedSignalsShowTheirTexts)
+{
+    linktest::Sim sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--signal"),
+                           QStringLiteral("2119=5")}))
+        << qPrintable(sim.error());
+    QTemporaryDir dir;
+    const QString link = QStringLiteral("tcp://127.0.0.1:%1").arg(sim.port(QStringLiteral("tcp")));
+    for (const bool csv : {false, true}) {
+        QStringList args = {QStringLiteral("watch"), QStringLiteral("--link"), link, QStringLiteral("--signals"),
+                            QStringLiteral("Relay #1,Rly2Sta,Relay #3"), QStringLiteral("--count"), QStringLiteral("1")};
+        if (csv)
+            args << QStringLiteral("--csv");
+        const auto r = linktest::runCli(args, dir.filePath(QStringLiteral("cli.ini")));
+        ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+        const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << qPrintable(r.out);
+        const QChar sep = csv ? u',' : u'\t';
+        EXPECT_EQ(lines[0], QStringList({QStringLiteral("Time"), QStringLiteral("Relay #1"), QStringLiteral("Relay #2"),
+                                         QStringLiteral("Relay #3")})
+                                .join(sep));
+        EXPECT_EQ(lines[1].section(sep, 1), QStringList({QStringLiteral("Closed"), QStringLiteral("Open"),
+                                                         QStringLiteral("Closed")})
+                                                .join(sep));
+    }
+}
+
 // Timers count in units of their own (seconds, minutes, milliseconds); the CSV gives them all in
 // seconds, as plain numbers, with the unit in the heading.
 TEST(CliWatch, CsvTimersAreSecondsWithTheUnitInTheHeading)
