@@ -2,8 +2,8 @@
 // Polling rounds per second against the wire's floor (as monitor_bench counts it: every request
 // waits the link's pause before it goes), the latency from the end of a node's read to the broker's
 // delivery, CPU and resident memory of the gateway over the run, and the drain of 100,000 queued
-// readings after a broker outage. Usage: gateway_bench [SECONDS [QUEUED]] (default 20 s and 100,000;
-// a long run: 600).
+// readings after a broker outage. Usage: gateway_bench [SECONDS [QUEUED]] (default 60 s, about a
+// dozen rounds, and 100,000; a long run: 600).
 #include "gateway_messages.h"
 #include "gateway_test_support.h"
 #include "live_reading.h"
@@ -30,7 +30,8 @@ using namespace zrv::gwtest;
 namespace {
 
 constexpr int kNodes = 8;
-constexpr int kDelayMs = 20;
+// The link's default pause before every request, as monitor_bench runs: the same floor.
+constexpr int kDelayMs = 100;
 int kDrainMessages = 100000;
 
 // CPU seconds (user + system) and resident kB of a process.
@@ -66,7 +67,7 @@ qint64 lastRound(const Recorder& r, int node)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(5, atoi(argv[1])) : 20;
+    const int seconds = argc > 1 ? std::max(5, atoi(argv[1])) : 60;
     // A second argument: another number of queued readings to drain.
     if (argc > 2)
         kDrainMessages = std::max(1000, atoi(argv[2]));
@@ -133,7 +134,26 @@ int main(int argc, char** argv)
     }
     const double elapsed = clock.elapsed() / 1000.0;
     const ProcessUse after = processUse(gw.pid());
-    const double rounds = double(lastRound(recorder, kNodes) - startRound) / elapsed;
+    // The rate from the arrivals of the last node's readings (first and last of the run): whole
+    // rounds between two arrivals, so a window that ends mid-round does not count against it.
+    double rounds = double(lastRound(recorder, kNodes) - startRound) / elapsed;
+    {
+        const auto last = recorder.messages(QStringLiteral("zrv/bench/line1-%1/readings").arg(kNodes));
+        qint64 firstMs = 0, lastMs = 0, firstRound = 0, lastRoundSeen = 0;
+        for (const Received& m : last) {
+            const qint64 r = m.json()[QStringLiteral("round")].toInteger();
+            if (r <= startRound)
+                continue;
+            if (!firstMs) {
+                firstMs = m.arrivedMs;
+                firstRound = r;
+            }
+            lastMs = m.arrivedMs;
+            lastRoundSeen = r;
+        }
+        if (lastRoundSeen > firstRound && lastMs > firstMs)
+            rounds = double(lastRoundSeen - firstRound) * 1000.0 / double(lastMs - firstMs);
+    }
 
     // Latency: a reading's time is taken at the end of its node's read; the subscriber notes its arrival.
     std::vector<double> latencies;
