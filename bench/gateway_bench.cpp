@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     }
     zrv::simtest::SimProcess sim;
     if (!sim.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--nodes"), QStringLiteral("1-8"),
-                    QStringLiteral("--speed"), QStringLiteral("10")})) {
+                    QStringLiteral("--motor"), QStringLiteral("running"), QStringLiteral("--speed"), QStringLiteral("10")})) {
         std::fprintf(stderr, "gateway_bench: %s\n", qPrintable(sim.error()));
         return 1;
     }
@@ -119,7 +119,9 @@ int main(int argc, char** argv)
     warm.start();
     while (gw.stderrText().count(QStringLiteral("parameter digest")) < kNodes && warm.elapsed() < 120000)
         QThread::msleep(100);
-    recorder.waitFor([](const std::vector<Received>&) { return false; }, 1500);
+    // The starters run steadily (no new trips or events to read), and the first event reads and
+    // digests are done: from now on a round is the polling alone. One more round settles it.
+    recorder.waitFor([](const std::vector<Received>&) { return false; }, 1500 + kNodes * 6 * kDelayMs);
 
     const qint64 startRound = lastRound(recorder, kNodes);
     const std::size_t startCount = recorder.messages().size();
