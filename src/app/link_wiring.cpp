@@ -1,7 +1,6 @@
 #include "link_wiring.h"
 
 #include "ui_helpers.h"
-#include "value_presentation.h"
 
 #include "busy_counter.h"
 #include "comm_error_window.h"
@@ -201,9 +200,8 @@ void LinkWiring::reported(Transfer kind, const std::function<bool()>& command)
                         node, firmware, seconds);
         break;
     case Transfer::Compare: {
-        int differ = 0;
-        for (int n : m_transfer.ReadList())
-            differ += ParameterInfo(t, n, pvsRead).Prm_Value != ParameterInfo(t, n, pvsWorking).Prm_Value;
+        // The count the overview's comparison bar shows.
+        const int differ = m_overview ? m_overview->logic().comparisonCount().total : 0;
         text = QStringLiteral("Compared with node %1 (%2) in %3 s: %4")
                    .arg(node, firmware, seconds,
                         differ == 0 ? QStringLiteral("the ZRV holds every program setting")

@@ -300,6 +300,18 @@ std::vector<ExpectedAnswer> TVexModbus::lateCandidates(const ExpectedAnswer& cur
     return out;
 }
 
+void TVexModbus::takeLateAnswer(QByteArray& buf, const FrameMatchResult& m,
+                                const std::vector<std::pair<int, bool>>& owners)
+{
+    const auto [node, sync] = owners[static_cast<std::size_t>(m.candidate)];
+    if (m_evtReceive)
+        m_evtReceive(buf.first(m.length));
+    lateAnswerArrived(node, sync);
+    if (!sync && m_evtLateAnswer)
+        m_evtLateAnswer(node);
+    buf.remove(0, m.length);
+}
+
 void TVexModbus::lateAnswerArrived(int node, bool sync)
 {
     LateAnswers& l = m_late[static_cast<std::size_t>(node)];
@@ -431,13 +443,7 @@ void TVexModbus::putAsideStray(const RequestContext& rc, QByteArray got, qint64 
         const auto late = lateCandidates({}, {}, owners);
         FrameMatchResult m = late.empty() ? FrameMatchResult{} : matchAnswerFrame(medium, rc.invertCheck, got, late);
         if (m.match == FrameMatch::Matched) {
-            const auto [node, sync] = owners[static_cast<std::size_t>(m.candidate)];
-            if (m_evtReceive)
-                m_evtReceive(got.first(m.length));
-            lateAnswerArrived(node, sync);
-            if (!sync && m_evtLateAnswer)
-                m_evtLateAnswer(node);
-            got.remove(0, m.length);
+            takeLateAnswer(got, m, owners);
             continue;
         }
         const bool lateBegun = m.match == FrameMatch::Incomplete;
@@ -576,13 +582,7 @@ void TVexModbus::AwaitLateAnswers(int ms, const CancelFlag* cancel)
                 break;
             const FrameMatchResult m = matchAnswerFrame(medium, invert, got, late);
             if (m.match == FrameMatch::Matched) {
-                const auto [node, sync] = owners[static_cast<std::size_t>(m.candidate)];
-                if (m_evtReceive)
-                    m_evtReceive(got.first(m.length));
-                lateAnswerArrived(node, sync);
-                if (!sync && m_evtLateAnswer)
-                    m_evtLateAnswer(node);
-                got.remove(0, m.length);
+                takeLateAnswer(got, m, owners);
             } else if (m.match == FrameMatch::NoMatch) {
                 got.remove(0, 1);
             } else {
@@ -671,14 +671,10 @@ TVexModbus::Exchange TVexModbus::exchange(const RequestContext& rc, const QByteA
                 lateIncomplete = true;
             if (m.match != FrameMatch::Matched)
                 break;
-            const auto [node, sync] = owners[static_cast<std::size_t>(m.candidate)];
-            modbusTrace(QStringLiteral("--- Late answer from node %1 put aside").arg(node), rc.trace);
-            if (m_evtReceive)
-                m_evtReceive(buf.first(m.length));
-            lateAnswerArrived(node, sync);
-            if (!sync && m_evtLateAnswer)
-                m_evtLateAnswer(node);
-            buf.remove(0, m.length);
+            modbusTrace(QStringLiteral("--- Late answer from node %1 put aside")
+                            .arg(owners[static_cast<std::size_t>(m.candidate)].first),
+                        rc.trace);
+            takeLateAnswer(buf, m, owners);
             late = lateCandidates(expected, adu, owners);
             answerBegun = !buf.isEmpty();
             deadline = c.nowMs() + (answerBegun && serial ? lineAllowance : timeout);

@@ -174,6 +174,9 @@ private:
     std::vector<ExpectedAnswer> lateCandidates(const ExpectedAnswer& current, const QByteArray& currentAdu,
                                                std::vector<std::pair<int, bool>>& owners) const;
     void lateAnswerArrived(int node, bool sync);
+    // A late answer matched at the start of buf (m against the candidates of owners): traced,
+    // counted off for its node and removed from buf.
+    void takeLateAnswer(QByteArray& buf, const FrameMatchResult& m, const std::vector<std::pair<int, bool>>& owners);
     // A whole Modbus TCP answer of an earlier transaction at the start of buf: its length, 0 when
     // there is none, -1 when one has begun.
     int lateTransactionFrame(const QByteArray& buf, const QByteArray& adu) const;

@@ -1,5 +1,7 @@
 #include "gateway_config.h"
 
+#include "private_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -502,15 +504,7 @@ bool ReadPasswordFile(const QString& path, QString& password, QString* error)
         return false;
     }
     QByteArray bytes(static_cast<int>(kMaxPasswordBytes) + 1, '\0');
-    qint64 got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
+    const qint64 got = ReadUpTo(fd, bytes);
     ::close(fd);
     bytes.truncate(static_cast<int>(got));
     if (got > kMaxPasswordBytes) {

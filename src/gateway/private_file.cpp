@@ -62,6 +62,14 @@ bool ReadPrivateFile(const QString& path, qint64 maxBytes, QByteArray& bytes, bo
     if (exists)
         *exists = true;
     bytes.resize(static_cast<qsizetype>(st.st_size));
+    const qint64 got = ReadUpTo(fd, bytes);
+    ::close(fd);
+    bytes.truncate(static_cast<qsizetype>(got));
+    return true;
+}
+
+qint64 ReadUpTo(int fd, QByteArray& bytes)
+{
     qint64 got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
@@ -71,9 +79,7 @@ bool ReadPrivateFile(const QString& path, qint64 maxBytes, QByteArray& bytes, bo
             break;
         got += n;
     }
-    ::close(fd);
-    bytes.truncate(static_cast<qsizetype>(got));
-    return true;
+    return got;
 }
 
 bool WritePrivateFile(const QString& path, const QByteArray& bytes, QString* error)

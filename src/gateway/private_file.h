@@ -13,6 +13,9 @@ bool EnsurePrivateDir(const QString& path, QString* error);
 // empty bytes with *exists false.
 bool ReadPrivateFile(const QString& path, qint64 maxBytes, QByteArray& bytes, bool* exists, QString* error);
 // Writes a new file beside path (exclusive, 0600), flushes it to disk and renames it over path.
+// Reads from fd until bytes is full, the end or an error; the count read.
+qint64 ReadUpTo(int fd, QByteArray& bytes);
+
 bool WritePrivateFile(const QString& path, const QByteArray& bytes, QString* error);
 // Opens path for appending and reading: created 0600 when missing, refused when it is a link, not a
 // plain file or not ours; returns the descriptor or -1 with why.

@@ -706,7 +706,7 @@ TEST_F(OverviewLogic, ComparisonBarAndReportSpeakOfTheWholeProject)
     EXPECT_EQ(overview.comparisonCount().hidden, 0);
     project.flags.FactoryMode = false;
 
-    // The program's own report of the spec rule names hidden differences too (zrv-cli's comparison report).
+    // The report by view kind (zrv-cli's comparison report) names hidden differences too.
     const PrmReportLines cli = Initialize_Print_Overview(t, ovkComparison);
     EXPECT_TRUE(cli.title.last().contains(t.row(advanced)->Title));
 
