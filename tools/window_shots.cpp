@@ -4,7 +4,8 @@
 // status window are taken at the sizes they open with.
 // Usage: zrv-window-shots OUTPUT_FOLDER   (run with QT_QPA_PLATFORM=offscreen for stable pixels)
 #include "diagnostics_wiring.h"
-#include "event_log_window.h"
+#include "overview_view.h"
+#include "status_window.h"
 #include "link_wiring.h"
 #include "main_window.h"
 #include "monitor_panel.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
     Project project;
     SilentPrompter prompter;
     TMainForm window(project, prompter, nullptr, settings.filePath(QStringLiteral("recent.ini")));
+    installParameterOverview(window);
     ShellWiring::install(window, settingsFile);
     LinkWiring::install(window, settingsFile);
     MonitorWiring::install(window, settingsFile);

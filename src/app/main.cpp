@@ -6,6 +6,7 @@
 #include "link_settings.h"
 #include "link_wiring.h"
 #include "network_fleet_wiring.h"
+#include "overview_view.h"
 #include "main_window.h"
 #include "monitor_wiring.h"
 #include "number_format.h"
@@ -179,6 +180,7 @@ int main(int argc, char** argv)
 
     WidgetPrompter prompter;
     TMainForm window(*project, prompter);
+    installParameterOverview(window); // the Parameters screen, its commands and the Visual screen's buttons
     // The settings window, created with the main window, reads the program settings.
     ShellWiring::install(window);
     prompter.setParent(&window);
