@@ -7,7 +7,7 @@
 // process's CPU as a share of one core (goal < 3 %). The windows are shown and painted, offscreen
 // and, when xvfb-run is there, on an X server (the program runs itself once under each).
 // Usage: monitor_panel_bench [seconds per window]
-#include "event_log_window.h"
+#include "status_window.h"
 #include "link_test_support.h"
 #include "meter_settings.h"
 #include "meter_widgets.h"
