@@ -538,16 +538,8 @@ QString TStatFault::statusPanel2() const { return m_panel2->text(); }
 
 void TStatFault::refreshStatusBar()
 {
-    const bool online = m_link.Online();
-    m_panel1->setText(online ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE"));
-    if (demoRunning())
-        m_panel2->setText(QStringLiteral(" STATUS: DEMO RUNNING"));
-    else if (m_polling && online)
-        m_panel2->setText(QStringLiteral(" STATUS: ACTIVE"));
-    else if (online)
-        m_panel2->setText(QStringLiteral(" STATUS: OFF (Click start button to activate real-time status and diagnostics)"));
-    else
-        m_panel2->setText(QStringLiteral(" STATUS: OFF"));
+    m_panel1->setText(linkStateText());
+    m_panel2->setText(loopStateText(demoRunning(), m_polling, QStringLiteral("real-time status and diagnostics")));
 }
 
 QWidget* TStatFault::buildExportPage()

@@ -256,26 +256,7 @@ QWidget* TMoni::buildMeter(int n)
 
 QWidget* TMoni::buildReportPage()
 {
-    ReportExportPageSetup setup;
-    setup.reportButtons = {
-        {QStringLiteral("&Preview"), QStringLiteral("Monitor Report"), QStringLiteral("Preview"),
-         QStringLiteral(":/icons/report.svg"), [this] { PreviewClick(); }},
-        {QStringLiteral("&Print"), QStringLiteral("Print"), QStringLiteral("Print"), QStringLiteral(":/icons/print.svg"),
-         [this] { print1Click(); }},
-        {QStringLiteral("Report &Info"), QStringLiteral("Information printed on the report"), QStringLiteral("ReportInfo"),
-         QString(), [this] { ReportInfoClick(); }},
-    };
-    setup.exportHintPrefix = QStringLiteral("Export the monitor report as ");
-    setup.onExport = [this](report::ReportFormat format) { exportClick(format); };
-    setup.mail.toName = QStringLiteral("EmailFormAddr");
-    setup.mail.subjectName = QStringLiteral("EmailSubject");
-    setup.mail.bodyName = QStringLiteral("EmailBody");
-    setup.mail.createHint = QStringLiteral("Email the monitor report");
-    setup.mail.createName = QStringLiteral("CreateMail");
-    setup.mail.statusName = QStringLiteral("MAILSTAT");
-    setup.mail.idleText = kMonMailIdleText;
-    setup.mail.onCreate = [this] { CreateMailClick(); };
-    return buildExportMailPage(m_pages, setup);
+    return buildExportMailPage(m_pages, reportPageSetup(QStringLiteral("Monitor Report"), QStringLiteral("Report &Info")));
 }
 
 // ---- showing and closing -----------------------------------------------------------------------
@@ -323,31 +304,19 @@ void TMoni::readMeterSettings()
 
 void TMoni::fillSignalSelectors()
 {
-    SignalTable& t = m_project.signalTable;
-    std::array<SignalPickList, kMeterCount> lists;
-    std::vector<SignalPickList*> ptrs;
-    for (auto& l : lists)
-        ptrs.push_back(&l);
-    std::array<int, kMeterCount> remembered{};
-    for (int n = 1; n <= kMeterCount; ++n)
-        remembered[static_cast<std::size_t>(n - 1)] = meterAt(n).signal->currentIndex();
+    std::vector<QComboBox*> boxes;
+    for (Meter& m : m_meters)
+        boxes.push_back(m.signal);
     const bool sameFirmware = m_filledFlash == m_project.state.FlashNumber;
-    const int added = t.FillSignalSelectors(ptrs, false, &m_prompter);
-    for (int n = 1; n <= kMeterCount; ++n) {
-        QComboBox* box = meterAt(n).signal;
-        const QSignalBlocker block(box);
-        box->clear();
-        for (const SignalChoice& c : lists[static_cast<std::size_t>(n - 1)])
-            box->addItem(c.text, c.row);
-    }
-    if (added == 0) {
+    const SignalListsFill fill = refillSignalLists(boxes, false);
+    if (fill.added == 0) {
         setSelectorsEnabled(false);
         return;
     }
     for (int n = 1; n <= kMeterCount; ++n) {
         QComboBox* box = meterAt(n).signal;
         const QSignalBlocker block(box);
-        const int idx = sameFirmware ? remembered[static_cast<std::size_t>(n - 1)] : 0;
+        const int idx = sameFirmware ? fill.previous[static_cast<std::size_t>(n - 1)] : 0;
         box->setCurrentIndex(idx >= 0 && idx < box->count() ? idx : 0);
     }
     m_filledFlash = m_project.state.FlashNumber;
@@ -726,17 +695,11 @@ void TMoni::refreshStatus()
     m_status2->setText(statusPanel2());
 }
 
-QString TMoni::statusPanel1() const { return m_link.Online() ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE"); }
+QString TMoni::statusPanel1() const { return linkStateText(); }
 
 QString TMoni::statusPanel2() const
 {
-    if (m_loop.DemoRunning())
-        return QStringLiteral(" STATUS: DEMO RUNNING");
-    if (m_loop.MonitorActive() && m_link.Online())
-        return QStringLiteral(" STATUS: ACTIVE");
-    if (m_link.Online())
-        return QStringLiteral(" STATUS: OFF (Click start button to activate monitor real-time)");
-    return QStringLiteral(" STATUS: OFF");
+    return loopStateText(m_loop.DemoRunning(), m_loop.MonitorActive(), QStringLiteral("monitor real-time"));
 }
 
 // ---- monitor files -----------------------------------------------------------------------------

@@ -53,12 +53,12 @@ inline const QString Offline = QStringLiteral(
 inline const QString ScanFirst = QStringLiteral("Please scan network first !");
 inline const QString NoSignal = QStringLiteral("No signal(s) selected !");
 inline const QString CommFailed = QStringLiteral("Communication failed, monitor function stopped!, Press Start to Retry.");
-inline const QString CommLost = QStringLiteral("Communication has been lost.");
-inline const QString ScanQuestion = QStringLiteral("Network has not been scanned!, would you like to scan it now?");
+using livemsg::CommLost;
+using livemsg::ScanQuestion;
 inline const QString ExtensionWarning = QStringLiteral(
     "The Extension specified does not match the monitor panel's file extension, the program will automatically "
     "update the specified extension to the correct extension.");
-inline const QString NoNetwork = QStringLiteral("No Network");
+using livemsg::NoNetwork;
 } // namespace monmsg
 
 class TMoni : public LiveWindow {

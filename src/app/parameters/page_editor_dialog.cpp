@@ -1,5 +1,6 @@
 #include "page_editor_dialog.h"
 
+#include "field_rows.h"
 #include "help_viewer.h"
 
 #include <QApplication>
@@ -51,7 +52,7 @@ QPushButton* makeButton(const QString& text, const QString& name, const QString&
 int rowOf(const QObject* o) { return o ? o->property("row").toInt() : 0; }
 } // namespace
 
-PageEditorDialog::PageEditorDialog(PageEditor& editor, QWidget* parent) : QDialog(parent), m_editor(editor)
+PageEditorDialog::PageEditorDialog(PageEditor& editor, QWidget* parent) : FieldForm(parent), m_editor(editor)
 {
     setObjectName(QStringLiteral("TGroupPrm2"));
     setWindowTitle(kPageEditorTitle);
@@ -174,20 +175,14 @@ void PageEditorDialog::rebuildControls()
 
             QWidget* control = nullptr;
             if (c.isEditBox()) {
-                auto* e = new QLineEdit(content);
-                e->setObjectName(c.Name);
-                e->setProperty("row", c.Index);
+                const int row = c.Index;
+                auto* e = NewValueBox(content, c.Name, "row", c.Index, this, m_syncing,
+                                      [this, row](const QString& text) { m_editor.editTextChanged(row, text); });
                 e->setMaxLength(c.maxLength);
                 // Wide enough for every text it can hold, never narrower than its nominal width.
                 const int textWidth = fm.horizontalAdvance(QString(c.maxLength, u'0')) + 24;
                 e->setMinimumWidth(std::max(c.width, textWidth));
                 e->setMaximumWidth(std::max(c.width, textWidth) + 40);
-                e->installEventFilter(this);
-                const int row = c.Index;
-                connect(e, &QLineEdit::textEdited, this, [this, row](const QString& text) {
-                    if (!m_syncing)
-                        m_editor.editTextChanged(row, text);
-                });
                 m_edits.insert(c.Index, e);
                 control = e;
                 auto* units = new QLabel(c.units, content);
@@ -197,20 +192,14 @@ void PageEditorDialog::rebuildControls()
                 m_units.insert(c.Index, units);
                 grid->addWidget(units, line, 2, Qt::AlignVCenter);
             } else {
-                auto* b = new QComboBox(content);
-                b->setObjectName(c.Name);
-                b->setProperty("row", c.Index);
+                const int row = c.Index;
+                auto* b = NewPickList(content, c.Name, "row", c.Index, this, m_syncing,
+                                      [this, row](int index) { m_editor.UpdateDependencies_Field(row, index); });
                 b->setEditable(false);
                 int widest = 0;
                 for (const PickListItem& item : c.items)
                     widest = std::max(widest, fm.horizontalAdvance(item.text));
                 b->setMinimumWidth(std::max(c.width, widest + 48));
-                b->installEventFilter(this);
-                const int row = c.Index;
-                connect(b, &QComboBox::currentIndexChanged, this, [this, row](int index) {
-                    if (!m_syncing)
-                        m_editor.UpdateDependencies_Field(row, index);
-                });
                 m_combos.insert(c.Index, b);
                 control = b;
             }
@@ -258,16 +247,8 @@ void PageEditorDialog::syncFromLogic()
             QComboBox* b = m_combos.value(c.Index);
             if (!b)
                 continue;
+            FillPickList(b, c.items);
             const QSignalBlocker block(b);
-            bool same = b->count() == static_cast<int>(c.items.size());
-            for (int i = 0; same && i < b->count(); ++i)
-                same = b->itemText(i) == c.items[static_cast<std::size_t>(i)].text
-                    && b->itemData(i).toInt() == c.items[static_cast<std::size_t>(i)].value;
-            if (!same) {
-                b->clear();
-                for (const PickListItem& item : c.items)
-                    b->addItem(item.text, item.value);
-            }
             b->setCurrentIndex(c.selected);
             b->setMaxVisibleItems(std::max(1, c.dropDownCount));
             b->setToolTip(c.toolTip);
@@ -298,33 +279,12 @@ bool PageEditorDialog::eventFilter(QObject* watched, QEvent* event)
     if (row > 0 && !m_syncing) {
         if (auto* e = qobject_cast<QLineEdit*>(watched)) {
             if (event->type() == QEvent::KeyPress) {
-                auto* k = static_cast<QKeyEvent*>(event);
-                QChar key;
-                if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
-                    key = QChar(kEnterKey);
-                else if (k->key() == Qt::Key_Backspace)
-                    key = QChar(kBackspaceKey);
-                else if (!k->text().isEmpty() && k->text()[0].isPrint()
-                         && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-                    key = k->text()[0];
-                if (key.isNull())
-                    return false; // cursor keys, Delete, shortcuts: the box's own
-                const PageEditor::KeyOutcome out = m_editor.KeyLock(row, e->text(), key);
-                if (out.enter)
-                    return true; // the check ran; syncFromLogic showed its result
-                if (out.box) {
-                    m_syncing = true;
-                    e->setText(*out.box);
-                    m_syncing = false;
-                    m_editor.editTextChanged(row, e->text());
-                }
-                if (out.key.isNull())
-                    return true;
-                if (out.key == key)
-                    return false; // typed as it is
-                e->insert(QString(out.key));
-                m_editor.editTextChanged(row, e->text());
-                return true;
+                auto rules = [this, row, e](QChar key) {
+                    const PageEditor::KeyOutcome out = m_editor.KeyLock(row, e->text(), key);
+                    return EntryRuleAnswer{out.key, out.box, out.enter};
+                };
+                return valueBoxKey(e, *static_cast<QKeyEvent*>(event), rules,
+                                   [this, row](const QString& text) { m_editor.editTextChanged(row, text); });
             }
             if (event->type() == QEvent::FocusOut) {
                 const auto reason = static_cast<QFocusEvent*>(event)->reason();
@@ -337,9 +297,7 @@ bool PageEditorDialog::eventFilter(QObject* watched, QEvent* event)
             }
         } else if (qobject_cast<QComboBox*>(watched)) {
             if (event->type() == QEvent::KeyPress) {
-                // Typing does not pick items; the arrows and the drop-down do.
-                const auto* k = static_cast<QKeyEvent*>(event);
-                if (!k->text().isEmpty() && k->text()[0].isPrint() && k->key() != Qt::Key_Space)
+                if (TypingWouldPick(*static_cast<QKeyEvent*>(event)))
                     return true;
             }
             if (event->type() == QEvent::FocusOut) {
@@ -368,20 +326,6 @@ void PageEditorDialog::showEvent(QShowEvent* e)
 }
 
 void PageEditorDialog::closeEvent(QCloseEvent* e) { QDialog::closeEvent(e); }
-
-void PageEditorDialog::reject()
-{
-    if (m_closing)
-        QDialog::reject();
-    else
-        m_editor.ESCCANCELClick(); // closes through closeWindow
-}
-
-void PageEditorDialog::done(int r)
-{
-    QDialog::done(r);
-    m_editor.FormClose();
-}
 
 bool PageEditorDialog::event(QEvent* e)
 {

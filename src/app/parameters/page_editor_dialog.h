@@ -2,22 +2,20 @@
 // The page editor window (TGroupPrm2): a page control with one page per parameter page, the
 // controls the PageEditor logic asks for, and the buttons. It is created once and refilled by
 // every opening.
+#include "field_rows.h"
 #include "page_editor.h"
 
-#include <QDialog>
 #include <QHash>
 #include <QPointer>
 
-class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
 
 namespace zrv {
 
-class PageEditorDialog : public QDialog {
+class PageEditorDialog : public FieldForm {
     Q_OBJECT
 public:
     PageEditorDialog(PageEditor& editor, QWidget* parent = nullptr);
@@ -40,8 +38,8 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void reject() override;
-    void done(int r) override;
+    void cancelRequested() override { m_editor.ESCCANCELClick(); } // closes through closeWindow
+    void formClosed() override { m_editor.FormClose(); }
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -64,8 +62,6 @@ private:
     QHash<int, QPointer<QComboBox>> m_combos;
     QHash<int, QPointer<QLabel>> m_hints;
     QHash<int, QPointer<QLabel>> m_units;
-    bool m_syncing = false;
-    bool m_closing = false;
 };
 
 } // namespace zrv

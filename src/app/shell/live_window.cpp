@@ -6,6 +6,7 @@
 #include "report_output.h"
 #include "report_print.h"
 #include "serial_setup.h"
+#include "signal_table.h"
 #include "ui_helpers.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -155,6 +157,27 @@ void LiveWindow::fillNodeLists(const std::vector<QComboBox*>& lists, const QStri
     }
 }
 
+// ---- signals --------------------------------------------------------------------------------
+
+LiveWindow::SignalListsFill LiveWindow::refillSignalLists(const std::vector<QComboBox*>& lists, bool recorder)
+{
+    std::vector<SignalPickList> picks(lists.size());
+    std::vector<SignalPickList*> ptrs;
+    SignalListsFill fill;
+    for (std::size_t k = 0; k < lists.size(); ++k) {
+        ptrs.push_back(&picks[k]);
+        fill.previous.push_back(lists[k]->currentIndex());
+    }
+    fill.added = m_project.signalTable.FillSignalSelectors(ptrs, recorder, &m_prompter);
+    for (std::size_t k = 0; k < lists.size(); ++k) {
+        const QSignalBlocker block(lists[k]);
+        lists[k]->clear();
+        for (const SignalChoice& c : picks[k])
+            lists[k]->addItem(c.text, c.row);
+    }
+    return fill;
+}
+
 // ---- the start guard ------------------------------------------------------------------------
 
 bool LiveWindow::linkOnlineOrSay(MsgKind kind, const QString& offlineText)
@@ -173,7 +196,50 @@ bool LiveWindow::networkScannedOrSay(const QString& scanFirstText)
     return false;
 }
 
+// ---- the status line ------------------------------------------------------------------------
+
+QString LiveWindow::linkStateText() const
+{
+    return m_link.Online() ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE");
+}
+
+QString LiveWindow::loopStateText(bool demo, bool polling, const QString& startHint) const
+{
+    if (demo)
+        return QStringLiteral(" STATUS: DEMO RUNNING");
+    if (polling && m_link.Online())
+        return QStringLiteral(" STATUS: ACTIVE");
+    if (m_link.Online())
+        return QStringLiteral(" STATUS: OFF (Click start button to activate %1)").arg(startHint);
+    return QStringLiteral(" STATUS: OFF");
+}
+
 // ---- the report -----------------------------------------------------------------------------
+
+ReportExportPageSetup LiveWindow::reportPageSetup(const QString& reportTitle, const QString& infoCaption)
+{
+    const QString what = reportTitle.toLower(); // "monitor report"
+    ReportExportPageSetup setup;
+    setup.reportButtons = {
+        {QStringLiteral("&Preview"), reportTitle, QStringLiteral("Preview"), QStringLiteral(":/icons/report.svg"),
+         [this] { previewReport(); }},
+        {QStringLiteral("&Print"), QStringLiteral("Print"), QStringLiteral("Print"), QStringLiteral(":/icons/print.svg"),
+         [this] { printReport(); }},
+        {infoCaption, QStringLiteral("Information printed on the report"), QStringLiteral("ReportInfo"), QString(),
+         [this] { editReportInformation(); }},
+    };
+    setup.exportHintPrefix = QStringLiteral("Export the %1 as ").arg(what);
+    setup.onExport = [this](report::ReportFormat format) { exportReport(format); };
+    setup.mail.toName = QStringLiteral("EmailFormAddr");
+    setup.mail.subjectName = QStringLiteral("EmailSubject");
+    setup.mail.bodyName = QStringLiteral("EmailBody");
+    setup.mail.createHint = QStringLiteral("Email the %1").arg(what);
+    setup.mail.createName = QStringLiteral("CreateMail");
+    setup.mail.statusName = QStringLiteral("MAILSTAT");
+    setup.mail.idleText = liveReportTexts().mailIdle;
+    setup.mail.onCreate = [this] { mailReport(); };
+    return setup;
+}
 
 QWidget* LiveWindow::buildExportMailPage(QWidget* parent, const ReportExportPageSetup& setup)
 {

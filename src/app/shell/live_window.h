@@ -38,6 +38,13 @@ namespace zrv {
 class TSerialSetup;
 class TUserInformation2;
 
+// The texts the monitor panel and the trend recorder say alike.
+namespace livemsg {
+inline const QString CommLost = QStringLiteral("Communication has been lost.");
+inline const QString ScanQuestion = QStringLiteral("Network has not been scanned!, would you like to scan it now?");
+inline const QString NoNetwork = QStringLiteral("No Network");
+} // namespace livemsg
+
 // The names the report goes out under: the file name of exports and mail attachments, and the
 // texts of the mail status while the mail program opens and after.
 struct LiveReportTexts {
@@ -104,11 +111,27 @@ protected:
     // The menu's state without filling lists.
     void enableNetworkMenu(bool enabled);
 
+    // ---- signals --------------------------------------------------------------------------------
+    // The signal lists refilled from the project's signal table (recorder: the trend recorder's
+    // choice of signals); how many signals were offered, and the index each list had before.
+    struct SignalListsFill {
+        int added = 0;
+        std::vector<int> previous;
+    };
+    SignalListsFill refillSignalLists(const std::vector<QComboBox*>& lists, bool recorder);
+
     // ---- the start guard ------------------------------------------------------------------------
     // A polling loop starts on an online link (else offlineText as a box of kind) ...
     bool linkOnlineOrSay(MsgKind kind, const QString& offlineText);
     // ... and, on a multi-drop link, after a scan (else scanFirstText).
     bool networkScannedOrSay(const QString& scanFirstText);
+
+    // ---- the status line ------------------------------------------------------------------------
+    // "ONLINE" or "OFFLINE".
+    QString linkStateText() const;
+    // " STATUS: ..." of the window's loop: the demonstration, polling, or off (online: with what
+    // the start button would start, e.g. "monitor real-time").
+    QString loopStateText(bool demo, bool polling, const QString& startHint) const;
 
     // ---- the report and the "Export / E-Mail" page ------------------------------------------------
     // The report as the window stands now, and its names.
@@ -116,6 +139,10 @@ protected:
     virtual LiveReportTexts liveReportTexts() const = 0;
     // Where mail attachments are written (the program's temporary folder).
     virtual QString mailFolder() const { return m_project.state.TempFolder; }
+    // The page's setup as the monitor panel and the trend recorder have it: "&Preview" and
+    // "&Print" of the report called reportTitle ("Monitor Report"), the information button
+    // (infoCaption, "ReportInfo"), the exports, the mail form with its field names.
+    ReportExportPageSetup reportPageSetup(const QString& reportTitle, const QString& infoCaption);
     // The page with the report buttons, the exports and the mail form.
     QWidget* buildExportMailPage(QWidget* parent, const ReportExportPageSetup& setup);
     const MailFormWidgets& mailForm() const { return m_mailForm; }

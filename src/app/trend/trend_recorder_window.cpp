@@ -302,23 +302,15 @@ void TTrender::FormActivate()
 {
     if (running())
         return;
-    SignalTable& t = m_project.signalTable;
-    std::array<SignalPickList, kTrendChannels> lists;
-    std::vector<SignalPickList*> ptrs;
-    for (auto& l : lists)
-        ptrs.push_back(&l);
-    std::array<int, kTrendChannels> remembered{};
-    for (int n = 1; n <= kTrendChannels; ++n)
-        remembered[static_cast<std::size_t>(n - 1)] = ch(n).signal->currentIndex();
+    std::vector<QComboBox*> boxes;
+    for (Channel& c : m_channels)
+        boxes.push_back(c.signal);
     const bool sameFirmware = m_filledFlash == m_project.state.FlashNumber;
-    const int added = t.FillSignalSelectors(ptrs, true, &m_prompter);
+    const SignalListsFill fill = refillSignalLists(boxes, true);
     for (int n = 1; n <= kTrendChannels; ++n) {
         QComboBox* box = ch(n).signal;
         const QSignalBlocker block(box);
-        box->clear();
-        for (const SignalChoice& c : lists[static_cast<std::size_t>(n - 1)])
-            box->addItem(c.text, c.row);
-        int idx = sameFirmware ? remembered[static_cast<std::size_t>(n - 1)] : 0;
+        int idx = sameFirmware ? fill.previous[static_cast<std::size_t>(n - 1)] : 0;
         // A first opening offers signals 1..6 in the six channels.
         if (m_filledFlash < 0)
             idx = n - 1;
@@ -329,7 +321,7 @@ void TTrender::FormActivate()
         for (Channel& c : m_channels)
             c.onOff->setChecked(true);
     }
-    m_filledFlash = added > 0 ? m_project.state.FlashNumber : -1;
+    m_filledFlash = fill.added > 0 ? m_project.state.FlashNumber : -1;
     for (int n = 1; n <= kTrendChannels; ++n)
         SignalChange(n);
     setupChannels();
@@ -729,17 +721,11 @@ void TTrender::refreshStatus()
     m_status2->setText(statusPanel2());
 }
 
-QString TTrender::statusPanel1() const { return m_link.Online() ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE"); }
+QString TTrender::statusPanel1() const { return linkStateText(); }
 
 QString TTrender::statusPanel2() const
 {
-    if (m_demoTimer.isActive())
-        return QStringLiteral(" STATUS: DEMO RUNNING");
-    if (m_loop.active() && m_link.Online())
-        return QStringLiteral(" STATUS: ACTIVE");
-    if (m_link.Online())
-        return QStringLiteral(" STATUS: OFF (Click start button to activate trend-recorder real-time)");
-    return QStringLiteral(" STATUS: OFF");
+    return loopStateText(m_demoTimer.isActive(), m_loop.active(), QStringLiteral("trend-recorder real-time"));
 }
 
 void TTrender::CloseBClick()

@@ -62,12 +62,12 @@ inline const QString Offline = QStringLiteral(
     "with the unit.\rSelect the \"Go Online\" option from the main window to establish communication.");
 inline const QString ScanFirst = QStringLiteral("Please scan network first!");
 inline const QString CommFailed = QStringLiteral("Communication failed, Trend recorder stopped!, Press Start to Retry.");
-inline const QString CommLost = QStringLiteral("Communication has been lost.");
+using livemsg::CommLost;
 inline const QString DemoOffline = QStringLiteral("Demo mode can only be used offline.");
-inline const QString ScanQuestion = QStringLiteral("Network has not been scanned!, would you like to scan it now?");
+using livemsg::ScanQuestion;
 inline const QString MinimumExceedsMaximum = QStringLiteral("Minimum level exceeds maximum level.");
 inline const QString SelectBaseFileName = QStringLiteral("Select Base File Name");
-inline const QString NoNetwork = QStringLiteral("No Network");
+using livemsg::NoNetwork;
 inline const QString SampleRateText =
     QStringLiteral("Example: Sample rate set to 4 means that 1 out of 4 samples is stored.");
 } // namespace trendmsg

@@ -53,26 +53,8 @@ void TTrender::addReportActions(QMenu* menu)
 
 QWidget* TTrender::buildTrendExportPage()
 {
-    ReportExportPageSetup setup;
-    setup.reportButtons = {
-        {QStringLiteral("&Preview"), QStringLiteral("Trend Report"), QStringLiteral("Preview"),
-         QStringLiteral(":/icons/report.svg"), [this] { PreviewClick(); }},
-        {QStringLiteral("&Print"), QStringLiteral("Print"), QStringLiteral("Print"), QStringLiteral(":/icons/print.svg"),
-         [this] { Print1Click(); }},
-        {QStringLiteral("Trend &Information"), QStringLiteral("Information printed on the report"),
-         QStringLiteral("ReportInfo"), QString(), [this] { Comments1Click(); }},
-    };
-    setup.exportHintPrefix = QStringLiteral("Export the trend report as ");
-    setup.onExport = [this](report::ReportFormat format) { exportClick(format); };
-    setup.mail.toName = QStringLiteral("EmailFormAddr");
-    setup.mail.subjectName = QStringLiteral("EmailSubject");
-    setup.mail.bodyName = QStringLiteral("EmailBody");
-    setup.mail.createHint = QStringLiteral("Email the trend report");
-    setup.mail.createName = QStringLiteral("CreateMail");
-    setup.mail.statusName = QStringLiteral("MAILSTAT");
-    setup.mail.idleText = kMonMailIdleText;
-    setup.mail.onCreate = [this] { CreateMailClick(); };
-    QWidget* page = buildExportMailPage(m_pages, setup);
+    QWidget* page =
+        buildExportMailPage(m_pages, reportPageSetup(QStringLiteral("Trend Report"), QStringLiteral("Trend &Information")));
     page->setObjectName(QStringLiteral("ExportPage"));
     return page;
 }

@@ -1,5 +1,6 @@
 #include "quick_setup_window.h"
 
+#include "field_rows.h"
 #include "report_print.h"
 
 #include <QApplication>
@@ -77,7 +78,7 @@ QPushButton* makeButton(const QString& text, const QString& name, const QString&
 }
 } // namespace
 
-QuickSetupWindow::QuickSetupWindow(QuickSetup& logic, QWidget* parent) : QDialog(parent), m_logic(logic)
+QuickSetupWindow::QuickSetupWindow(QuickSetup& logic, QWidget* parent) : FieldForm(parent), m_logic(logic)
 {
     setObjectName(QStringLiteral("TQuickSetup"));
     setWindowTitle(kQuickSetupTitle);
@@ -164,16 +165,10 @@ QWidget* QuickSetupWindow::buildColumn(const std::vector<int>& fields, QWidget* 
         w.title->setProperty("field", i);
         grid->addWidget(w.title, line, 0, Qt::AlignVCenter);
         if (f.isEditBox()) {
-            w.edit = new QLineEdit(box);
-            w.edit->setObjectName(f.Name);
-            w.edit->setProperty("field", i);
+            w.edit = NewValueBox(box, f.Name, "field", i, this, m_syncing,
+                                 [this, i](const QString& text) { m_logic.editTextChanged(i, text); });
             w.edit->setFixedWidth(kEditWidth);
             w.edit->setAlignment(Qt::AlignRight);
-            w.edit->installEventFilter(this);
-            connect(w.edit, &QLineEdit::textEdited, this, [this, i](const QString& text) {
-                if (!m_syncing)
-                    m_logic.editTextChanged(i, text);
-            });
             w.title->setBuddy(w.edit);
             grid->addWidget(w.edit, line, 1, Qt::AlignLeft | Qt::AlignVCenter);
             if (f.def.control == QuickSetupControl::EditWithUnits) {
@@ -183,16 +178,10 @@ QWidget* QuickSetupWindow::buildColumn(const std::vector<int>& fields, QWidget* 
                 grid->addWidget(w.units, line, 2, Qt::AlignVCenter);
             }
         } else {
-            w.combo = new QComboBox(box);
-            w.combo->setObjectName(f.Name);
-            w.combo->setProperty("field", i);
+            w.combo = NewPickList(box, f.Name, "field", i, this, m_syncing,
+                                  [this, i](int index) { m_logic.comboChanged(i, index); });
             w.combo->setMinimumWidth(kComboMinWidth);
             w.combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-            w.combo->installEventFilter(this);
-            connect(w.combo, &QComboBox::currentIndexChanged, this, [this, i](int index) {
-                if (!m_syncing)
-                    m_logic.comboChanged(i, index);
-            });
             w.title->setBuddy(w.combo);
             // A pick list spans the control and units columns: its texts are long, it has no units.
             grid->addWidget(w.combo, line, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
@@ -403,16 +392,8 @@ void QuickSetupWindow::syncFromLogic()
         if (w.combo) {
             w.combo->setVisible(shown);
             w.combo->setProperty("row", f.Index);
+            FillPickList(w.combo, f.items);
             const QSignalBlocker block(w.combo);
-            bool same = w.combo->count() == static_cast<int>(f.items.size());
-            for (int k = 0; same && k < w.combo->count(); ++k)
-                same = w.combo->itemText(k) == f.items[static_cast<std::size_t>(k)].text
-                    && w.combo->itemData(k).toInt() == f.items[static_cast<std::size_t>(k)].value;
-            if (!same) {
-                w.combo->clear();
-                for (const PickListItem& item : f.items)
-                    w.combo->addItem(item.text, item.value);
-            }
             w.combo->setCurrentIndex(f.selected);
             w.combo->setMaxVisibleItems(std::max(1, f.dropDownCount));
             w.combo->setToolTip(f.toolTip);
@@ -469,33 +450,12 @@ bool QuickSetupWindow::eventFilter(QObject* watched, QEvent* event)
     if (field >= 0 && !m_syncing) {
         if (auto* e = qobject_cast<QLineEdit*>(watched)) {
             if (event->type() == QEvent::KeyPress) {
-                auto* k = static_cast<QKeyEvent*>(event);
-                QChar key;
-                if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
-                    key = QChar(kEnterKey);
-                else if (k->key() == Qt::Key_Backspace)
-                    key = QChar(kBackspaceKey);
-                else if (!k->text().isEmpty() && k->text()[0].isPrint()
-                         && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-                    key = k->text()[0];
-                if (key.isNull())
-                    return false; // cursor keys, Delete, shortcuts: the box's own
-                const QuickSetup::KeyOutcome out = m_logic.KeyLock(field, e->text(), key);
-                if (out.enter)
-                    return true; // the check ran; syncFromLogic showed its result
-                if (out.box) {
-                    m_syncing = true;
-                    e->setText(*out.box);
-                    m_syncing = false;
-                    m_logic.editTextChanged(field, e->text());
-                }
-                if (out.key.isNull())
-                    return true;
-                if (out.key == key)
-                    return false; // typed as it is
-                e->insert(QString(out.key));
-                m_logic.editTextChanged(field, e->text());
-                return true;
+                auto rules = [this, field, e](QChar key) {
+                    const QuickSetup::KeyOutcome out = m_logic.KeyLock(field, e->text(), key);
+                    return EntryRuleAnswer{out.key, out.box, out.enter};
+                };
+                return valueBoxKey(e, *static_cast<QKeyEvent*>(event), rules,
+                                   [this, field](const QString& text) { m_logic.editTextChanged(field, text); });
             }
             if (event->type() == QEvent::FocusOut) {
                 // Tab, a click or a shortcut elsewhere leaves the box; a message box, another
@@ -510,9 +470,7 @@ bool QuickSetupWindow::eventFilter(QObject* watched, QEvent* event)
                 }
             }
         } else if (qobject_cast<QComboBox*>(watched) && event->type() == QEvent::KeyPress) {
-            // Typing does not pick items; the arrows and the drop-down do.
-            const auto* k = static_cast<QKeyEvent*>(event);
-            if (!k->text().isEmpty() && k->text()[0].isPrint() && k->key() != Qt::Key_Space)
+            if (TypingWouldPick(*static_cast<QKeyEvent*>(event)))
                 return true;
         }
     }
@@ -562,20 +520,6 @@ void QuickSetupWindow::showEvent(QShowEvent* e)
     if (QWidget* first = m_widgets.empty() ? nullptr : static_cast<QWidget*>(m_widgets.front().edit.data()))
         if (first->isVisible())
             first->setFocus();
-}
-
-void QuickSetupWindow::reject()
-{
-    if (m_closing)
-        QDialog::reject();
-    else
-        m_logic.CloseClick(); // closes through closeWindow
-}
-
-void QuickSetupWindow::done(int r)
-{
-    QDialog::done(r);
-    m_logic.FormClose();
 }
 
 report::Report QuickSetupWindow::pageReport()

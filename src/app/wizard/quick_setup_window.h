@@ -2,16 +2,14 @@
 // The start-up wizard window (TQuickSetup, "Start-up Wizard"): the page control WizardPages with
 // the five steps and the confirmation, every field as title, control and units in aligned
 // columns, and the button row. Created once; every showing binds the fields again.
+#include "field_rows.h"
 #include "quick_setup.h"
 #include "report_model.h"
 
-#include <QDialog>
 #include <QPointer>
 #include <vector>
 
-class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
@@ -19,7 +17,7 @@ class QWidget;
 
 namespace zrv {
 
-class QuickSetupWindow : public QDialog {
+class QuickSetupWindow : public FieldForm {
     Q_OBJECT
 public:
     QuickSetupWindow(QuickSetup& logic, QWidget* parent = nullptr);
@@ -49,8 +47,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void reject() override;
-    void done(int r) override;
+    void cancelRequested() override { m_logic.CloseClick(); } // closes through closeWindow
+    void formClosed() override { m_logic.FormClose(); }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -83,8 +81,6 @@ private:
     QPushButton* m_writeGo = nullptr;
     QLabel* m_changes = nullptr;
     std::vector<FieldWidgets> m_widgets;
-    bool m_syncing = false;
-    bool m_closing = false;
 };
 
 } // namespace zrv
