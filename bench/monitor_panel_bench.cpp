@@ -2,7 +2,8 @@
 // (zrv-sim over loopback Modbus TCP at the link's default settings: a 100 ms pause before every
 // request) with four angular gauges, then four LED displays, then four strip charts; the trend
 // recorder with six channels; the status window with Diagnostics On. For each: the requests the
-// window made in the measured seconds against the least time they need (the pause before each),
+// window made in the measured seconds against the least time they need (the pause before each,
+// and for the status window the 250 ms wait that ends each of its passes),
 // as a ratio (goal >= 0.97), the rounds per second where the window counts them, and the
 // process's CPU as a share of one core (goal < 3 %). The windows are shown and painted, offscreen
 // and, when xvfb-run is there, on an X server (the program runs itself once under each).
@@ -215,10 +216,19 @@ Result statusWindow(quint16 port, double seconds)
     TStatFault window(rig.link, nullptr, rig.dir.filePath(QStringLiteral("ZRVLOG.TXT")));
     window.resize(1240, 780);
     window.show();
-    Meter meter(rig.link, seconds, {}, [&window] { window.STOPBClick(); });
+    Meter meter(
+        rig.link, seconds, [&window] { return static_cast<std::uint64_t>(window.pollPasses()); },
+        [&window] { window.STOPBClick(); });
     meter.arm(&window);
     window.StartStatClick();
-    return meter.result(rig.settings);
+    // Every pass of the status poll ends with its own wait: the floor is the pause before each
+    // request and that wait after each pass.
+    Result r = meter.result(rig.settings);
+    const double pause = rig.settings.Delay.BetweenCommands / 1000.0;
+    const double busy = r.requestsPerSecond * pause + r.roundsPerSecond * (kStatusPassWaitMs / 1000.0);
+    if (busy > 0)
+        r.floorRequestsPerSecond = r.requestsPerSecond / busy;
+    return r;
 }
 
 void print(const char* what, const Result& r)

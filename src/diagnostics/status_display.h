@@ -23,6 +23,8 @@ inline constexpr int kStatusRtds = 12;
 inline constexpr int kStatusTimers = 10;
 inline constexpr int kStatusRelays = 8;
 inline constexpr int kStatusPollSteps = 3;
+// The wait after every pass of the status poll.
+inline constexpr int kStatusPassWaitMs = 250;
 
 namespace statmsg {
 inline const QString Offline = QStringLiteral(

@@ -1,4 +1,6 @@
 #include "strip_chart.h"
+
+#include "frame_clock.h"
 #include "scale_ticks.h"
 
 #include <QDateTime>
@@ -774,7 +776,11 @@ void StripChart::dataChanged()
         // Only samples after `before` are new: they show when they reach into the window.
         visible = before <= windowEnd() && last >= m_view.start;
     }
-    if (visible)
+    if (!visible)
+        return;
+    if (m_clock)
+        m_clock->request(this);
+    else
         update();
 }
 

@@ -20,6 +20,10 @@
 class QPainter;
 
 namespace zrv {
+class FrameClock;
+}
+
+namespace zrv {
 
 // Grid line styles in the order of the grid list: "Solid", "Dash", "Dots", "Dot Dash Dot",
 // "Dash Dot Dot", "None".
@@ -84,6 +88,9 @@ public:
     // New samples arrived: follows them when following live and repaints only when the window
     // shows something new.
     void dataChanged();
+    // New samples are painted on the clock's next frame instead of at the next processing of
+    // events (which in a polling loop may be the one between two requests); none: at once.
+    void setFrameClock(FrameClock* clock) { m_clock = clock; }
 
     // Channel look; setting channel n creates channels up to n.
     void setChannel(int ch, const ChartChannel& channel);
@@ -191,6 +198,7 @@ private:
     bool m_follow = true;
     int m_cursorChannel = 0;
     quint64 m_seenRevision = 0;
+    FrameClock* m_clock = nullptr;
     double m_seenLast = std::numeric_limits<double>::quiet_NaN();
     int m_paintCount = 0;
     // Drag state

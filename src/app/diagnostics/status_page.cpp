@@ -420,7 +420,8 @@ bool TStatFault::pollOnce()
                                [this](int step) { m_led->setValue(step); });
     if (!ok)
         return false;
-    m_link.client().CancellableWait(250, &m_stopFlag);
+    m_link.client().CancellableWait(kStatusPassWaitMs, &m_stopFlag);
+    ++m_pollPasses;
     m_statusRead = true;
     return true;
 }

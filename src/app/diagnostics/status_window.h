@@ -77,6 +77,9 @@ public:
     bool polling() const { return m_polling; }
     bool demoRunning() const;
     bool statusRead() const { return m_statusRead; }
+    // Passes of the status poll completed since the window was made (each ends with its
+    // 250 ms wait).
+    int pollPasses() const { return m_pollPasses; }
     // The values shown are left from a failed poll or another starter (greyed).
     bool valuesStale() const { return m_valuesStale; }
     const StatusView& statusView() const { return m_view; }
@@ -195,6 +198,7 @@ private:
     CancelFlag m_stopFlag{true};
     bool m_polling = false;
     bool m_statusRead = false;
+    int m_pollPasses = 0;
     bool m_historyRequested = false;
     bool m_valuesStale = false;
     StatusView m_view;

@@ -200,6 +200,7 @@ QWidget* TMoni::buildMeter(int n)
     m.chart->setData(m.data.get());
     m.chart->setChannel(0, ChartChannel{QStringLiteral("Signal %1").arg(n), QString(), Qt::black, 2, true});
     m.chart->setFollowLive(true);
+    m.chart->setFrameClock(&m_frames);
     m.linear = new LinearGauge(m.stack);
     m.linear->setObjectName(QStringLiteral("LN%1").arg(n));
     // A meter's cell is wider than high: the bar lies down.

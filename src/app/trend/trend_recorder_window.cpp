@@ -120,6 +120,7 @@ TTrender::TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWi
     pv->setContentsMargins(8, 8, 8, 8);
     auto* top = new QHBoxLayout;
     m_chart = new StripChart(page);
+    m_chart->setFrameClock(&m_frames);
     m_chart->setObjectName(QStringLiteral("OSC1"));
     m_chart->setData(&m_data);
     m_chart->setMinimumSize(480, 220);

@@ -6,6 +6,7 @@
 // file. Opened offline the window is a playback window only.
 #include "chart_data.h"
 #include "export_ring.h"
+#include "frame_clock.h"
 #include "live_window.h"
 #include "long_term_schedule.h"
 #include "project.h"
@@ -322,6 +323,8 @@ private:
     ExportRing m_ring;
     YAxisScaler m_y;
     ChartData m_data{2 * kTrendChannels};
+    // The chart's repaints while acquiring, painted inside the requests' waits.
+    FrameClock m_frames;
     double m_pointTime = 0;
     bool m_playbackOnly = true;
     bool m_shown = false;
