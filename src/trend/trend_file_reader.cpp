@@ -129,15 +129,15 @@ public:
         }
         return wall - m_wallOffsetMs;
     }
-    // An instant as a local date-time.
-    QDateTime localTime(qint64 instant)
+    // The local clock's offset from UTC (seconds) at an instant.
+    int offsetAt(qint64 instant)
     {
         const qint64 q = quarterOf(instant);
         if (q != m_instantQuarter) {
             m_instantQuarter = q;
             m_instantOffset = QDateTime::fromMSecsSinceEpoch(q * kQuarterHourMs).offsetFromUtc();
         }
-        return QDateTime::fromMSecsSinceEpoch(instant, Qt::OffsetFromUTC, m_instantOffset);
+        return m_instantOffset;
     }
 
 private:
@@ -807,7 +807,8 @@ bool TrendFileReader::buildData(const std::vector<TrendLine>& lines, bool progre
     // Line order[j] of the file is sample j of the (sorted) time axis.
     if (ring)
         for (std::size_t j = 0; j < count; ++j)
-            ring->AddExportRow(source[order.empty() ? j : order[j]]->values, offsets.localTime(data.msecs[base + j]));
+            ring->AddExportRow(source[order.empty() ? j : order[j]]->values, data.msecs[base + j],
+                               offsets.offsetAt(data.msecs[base + j]));
     data.clockStepsBack += stepsBack;
     data.lines = static_cast<int>(data.msecs.size());
     if (!data.msecs.empty()) {

@@ -111,6 +111,32 @@ fixed_t parseNumberBytes(QByteArrayView text)
     return ParseTrendNumber(QString::fromLatin1(text.data(), text.size()));
 }
 
+// A value field as the writer makes it when two decimals fit ("   12.50", "-1234.56"): blanks, an
+// optional sign and digits before a "." at the sixth place. False for any other field, which then
+// goes the general way; the value is the one parseNumberBytes gives.
+bool parseTwoDecimalField(const char* p, fixed_t& value)
+{
+    if (p[5] != '.' || !isDigit(p[6]) || !isDigit(p[7]))
+        return false;
+    int i = 0;
+    while (i < 5 && p[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < 5 && (p[i] == '-' || p[i] == '+')) {
+        negative = p[i] == '-';
+        ++i;
+    }
+    std::int64_t whole = 0;
+    for (; i < 5; ++i) {
+        if (!isDigit(p[i]))
+            return false;
+        whole = whole * 10 + (p[i] - '0');
+    }
+    const std::int64_t raw = whole * kFixedOne + (p[6] - '0') * 1000 + (p[7] - '0') * 100;
+    value = negative ? -raw : raw;
+    return true;
+}
+
 int twoDigits(QByteArrayView s, qsizetype at)
 {
     if (!isDigit(s[at]) || !isDigit(s[at + 1]))
@@ -141,8 +167,12 @@ TrendDataLineParse ParseTrendDataLine(QByteArrayView line)
     // A power cut leaves NUL bytes where the disk had not caught up: such a line is damage.
     if (line.indexOf('\0') >= 0)
         return r;
-    for (int k = 0; k < kTrendChannels; ++k)
-        r.values[static_cast<std::size_t>(k)] = parseNumberBytes(line.sliced(12 * k + 3, kTrendValueWidth));
+    for (int k = 0; k < kTrendChannels; ++k) {
+        fixed_t& v = r.values[static_cast<std::size_t>(k)];
+        const qsizetype at = 12 * k + 3;
+        if (!parseTwoDecimalField(line.data() + at, v))
+            v = parseNumberBytes(line.sliced(at, kTrendValueWidth));
+    }
 
     if (n == 72) {
         r.timeKind = TrendDataLineParse::NoTime;
@@ -155,7 +185,8 @@ TrendDataLineParse ParseTrendDataLine(QByteArrayView line)
                 return r;
             ms = hi * 10 + (line[86] - '0');
         }
-        if (h < 0 || m < 0 || s < 0 || !QTime::isValid(h, m, s, ms))
+        // QTime::isValid's ranges, without the call per line.
+        if (h < 0 || m < 0 || s < 0 || h > 23 || m > 59 || s > 59 || ms > 999)
             return r;
         r.msecsOfDay = ((h * 60 + m) * 60 + s) * 1000 + ms;
         r.timeKind = n == kTrendDataLineLength ? TrendDataLineParse::Milliseconds : TrendDataLineParse::Seconds;
