@@ -512,23 +512,24 @@ bool TTrender::loadPlaybackData(const QString& path, QStringList files)
         if (selectedRow(n) <= 0 || values.empty())
             continue;
         const Channel& c = ch(n);
-        actual.clear();
-        percent.clear();
-        actual.reserve(times.size());
-        percent.reserve(times.size());
+        actual.resize(times.size());
+        percent.resize(times.size());
         double lo = values.front(), hi = values.front(), plo = 0, phi = 0;
         bool firstPercent = true;
         auto gap = data.gaps.begin();
-        for (std::size_t i = 0; i < values.size(); ++i) {
+        for (std::size_t i = 0, at = 0; i < values.size(); ++i, ++at) {
             if (gap != data.gaps.end() && *gap == i) {
-                actual.push_back(kNaN);
-                percent.push_back(kNaN);
+                actual[at] = kNaN;
+                percent[at++] = kNaN;
                 ++gap;
             }
             const double v = values[i];
-            const double p = PercentOfFullScale(static_cast<fixed_t>(std::llround(v * kFixedOne)), c.maximum, c.minimum);
-            actual.push_back(v);
-            percent.push_back(p);
+            // v is the file's fixed-point value / 10000: v * 10000 lies within a hair of that whole
+            // number, so rounding half away from zero inline gives it back as llround would.
+            const double x = v * kFixedOne;
+            const double p = PercentOfFullScale(static_cast<fixed_t>(x >= 0 ? x + 0.5 : x - 0.5), c.maximum, c.minimum);
+            actual[at] = v;
+            percent[at] = p;
             lo = std::min(lo, v);
             hi = std::max(hi, v);
             plo = firstPercent ? p : std::min(plo, p);

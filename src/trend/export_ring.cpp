@@ -29,7 +29,8 @@ void ExportRing::AddExportRow(const TrendValues& values, qint64 msecs, int offse
         return;
     }
     m_rows[static_cast<std::size_t>(m_start)] = Row{msecs, offsetSeconds, values};
-    m_start = (m_start + 1) % m_capacity;
+    if (++m_start == m_capacity)
+        m_start = 0;
 }
 
 void ExportRing::clear()

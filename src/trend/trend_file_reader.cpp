@@ -121,10 +121,9 @@ public:
     // The instant of a wall-clock time given as ms since 1970-01-01 00:00 on the local clock.
     qint64 instantOfWallClock(qint64 wall)
     {
-        const qint64 q = quarterOf(wall);
-        if (q != m_wallQuarter) {
-            m_wallQuarter = q;
-            const QDateTime utc = QDateTime::fromMSecsSinceEpoch(q * kQuarterHourMs, Qt::UTC);
+        if (wall < m_wallFrom || wall >= m_wallFrom + kQuarterHourMs) {
+            m_wallFrom = quarterOf(wall) * kQuarterHourMs;
+            const QDateTime utc = QDateTime::fromMSecsSinceEpoch(m_wallFrom, Qt::UTC);
             m_wallOffsetMs = static_cast<qint64>(QDateTime(utc.date(), utc.time()).offsetFromUtc()) * 1000;
         }
         return wall - m_wallOffsetMs;
@@ -132,10 +131,9 @@ public:
     // The local clock's offset from UTC (seconds) at an instant.
     int offsetAt(qint64 instant)
     {
-        const qint64 q = quarterOf(instant);
-        if (q != m_instantQuarter) {
-            m_instantQuarter = q;
-            m_instantOffset = QDateTime::fromMSecsSinceEpoch(q * kQuarterHourMs).offsetFromUtc();
+        if (instant < m_instantFrom || instant >= m_instantFrom + kQuarterHourMs) {
+            m_instantFrom = quarterOf(instant) * kQuarterHourMs;
+            m_instantOffset = QDateTime::fromMSecsSinceEpoch(m_instantFrom).offsetFromUtc();
         }
         return m_instantOffset;
     }
@@ -143,9 +141,10 @@ public:
 private:
     static constexpr qint64 kQuarterHourMs = 15 * 60 * 1000;
     static qint64 quarterOf(qint64 ms) { return ms >= 0 ? ms / kQuarterHourMs : (ms - kQuarterHourMs + 1) / kQuarterHourMs; }
-    qint64 m_wallQuarter = std::numeric_limits<qint64>::min();
+    // The quarter hour each cached offset holds for (its first ms); none at first.
+    qint64 m_wallFrom = std::numeric_limits<qint64>::max() - kQuarterHourMs;
     qint64 m_wallOffsetMs = 0;
-    qint64 m_instantQuarter = std::numeric_limits<qint64>::min();
+    qint64 m_instantFrom = std::numeric_limits<qint64>::max() - kQuarterHourMs;
     int m_instantOffset = 0;
 };
 
@@ -712,40 +711,24 @@ bool TrendFileReader::buildData(const std::vector<TrendLine>& lines, bool progre
     LocalOffsets offsets;
     qint64 firstLineMs = -1; // time of day of the first line (files without milliseconds)
     qint64 lineMs = 0;
-    // This file's samples go after those already in `data` (a series), sorted among themselves.
+    // This file's samples go after those already in `data` (a series), sorted among themselves:
+    // sample j is line skip + j, for the lines first..last that there are.
     const std::size_t base = data.msecs.size();
-    std::vector<const TrendLine*> source; // per sample: its line, only for the export ring
-    std::vector<char> gapBefore;          // per sample: damaged lines came between it and the one before
+    const std::size_t available = last <= 0 ? 0 : std::min(lines.size(), static_cast<std::size_t>(last));
+    const std::size_t skip = first < 1 ? 0 : std::min(available, static_cast<std::size_t>(first - 1));
+    const std::size_t count = available - skip;
+    data.msecs.resize(base + count);
+    std::vector<char> gapBefore(count); // per sample: damaged lines came between it and the one before
     int stepsBack = 0;
     const int span = std::max(1, last);
-    const std::size_t available = last <= 0 ? 0 : std::min(lines.size(), static_cast<std::size_t>(last));
-    const std::size_t expected = first < 1 ? available : available - std::min(available, static_cast<std::size_t>(first - 1));
-    std::array<std::vector<double>*, kTrendChannels> channels{};
-    int channelCount = 0;
-    std::array<std::size_t, kTrendChannels> channelIndex{};
-    data.msecs.reserve(base + expected);
-    for (int k = 0; k < kTrendChannels; ++k)
-        if (header.hasSignal(k)) {
-            const auto c = static_cast<std::size_t>(k);
-            data.values[c].reserve(base + expected);
-            channels[static_cast<std::size_t>(channelCount)] = &data.values[c];
-            channelIndex[static_cast<std::size_t>(channelCount++)] = c;
-        }
-    gapBefore.reserve(expected);
-    if (ring)
-        source.reserve(expected);
-    auto rollBack = [&] {
-        data.msecs.resize(base);
-        for (int n = 0; n < channelCount; ++n)
-            channels[static_cast<std::size_t>(n)]->resize(base);
-        return false;
-    };
 
     int i = 0;
     for (const TrendLine& line : lines) {
         ++i;
-        if (progress && m_progress && !m_progress(static_cast<int>(std::lround(100.0 * i / span))))
-            return rollBack();
+        if (progress && m_progress && !m_progress(static_cast<int>(std::lround(100.0 * i / span)))) {
+            data.msecs.resize(base);
+            return false;
+        }
         if (i > last)
             break;
 
@@ -770,20 +753,24 @@ bool TrendFileReader::buildData(const std::vector<TrendLine>& lines, bool progre
         if (i < first)
             continue;
         at = offsets.instantOfWallClock(at);
-        const bool partEmpty = data.msecs.size() == base;
-        if (!partEmpty && at < data.msecs.back())
+        const std::size_t j = static_cast<std::size_t>(i - 1) - skip;
+        if (j > 0 && at < data.msecs[base + j - 1])
             ++stepsBack;
-        gapBefore.push_back(line.damagedBefore && !partEmpty ? 1 : 0);
-        data.msecs.push_back(at);
-        for (int n = 0; n < channelCount; ++n)
-            channels[static_cast<std::size_t>(n)]->push_back(
-                static_cast<double>(line.values[channelIndex[static_cast<std::size_t>(n)]]) / kFixedOne);
-        if (ring)
-            source.push_back(&line);
+        gapBefore[j] = line.damagedBefore && j > 0 ? 1 : 0;
+        data.msecs[base + j] = at;
+    }
+    // Channel by channel: each a plain loop over the lines.
+    for (int k = 0; k < kTrendChannels; ++k) {
+        if (!header.hasSignal(k))
+            continue;
+        const auto c = static_cast<std::size_t>(k);
+        std::vector<double>& values = data.values[c];
+        values.resize(base + count);
+        for (std::size_t j = 0; j < count; ++j)
+            values[base + j] = static_cast<double>(lines[skip + j].values[c]) / kFixedOne;
     }
 
     // Samples in time order; the order only breaks where the clock was set back.
-    const std::size_t count = data.msecs.size() - base;
     std::vector<std::size_t> order;
     if (stepsBack > 0) {
         order.resize(count);
@@ -798,17 +785,19 @@ bool TrendFileReader::buildData(const std::vector<TrendLine>& lines, bool progre
         };
         permute(data.msecs, base);
         permute(gapBefore, 0);
-        for (int n = 0; n < channelCount; ++n)
-            permute(*channels[static_cast<std::size_t>(n)], base);
+        for (int k = 0; k < kTrendChannels; ++k)
+            if (header.hasSignal(k))
+                permute(data.values[static_cast<std::size_t>(k)], base);
     }
     for (std::size_t j = 1; j < count; ++j)
         if (gapBefore[j])
             data.gaps.push_back(base + j);
     // Line order[j] of the file is sample j of the (sorted) time axis.
     if (ring)
-        for (std::size_t j = 0; j < count; ++j)
-            ring->AddExportRow(source[order.empty() ? j : order[j]]->values, data.msecs[base + j],
-                               offsets.offsetAt(data.msecs[base + j]));
+        for (std::size_t j = 0; j < count; ++j) {
+            const qint64 at = data.msecs[base + j];
+            ring->AddExportRow(lines[skip + (order.empty() ? j : order[j])].values, at, offsets.offsetAt(at));
+        }
     data.clockStepsBack += stepsBack;
     data.lines = static_cast<int>(data.msecs.size());
     if (!data.msecs.empty()) {

@@ -81,6 +81,13 @@ bool TrendSeriesReader::read(const QStringList& files, const TrendHeader& first,
         total += sizes.back();
     }
     qint64 done = 0;
+    // Room for every file's lines at once, so that appending a file never moves those before it.
+    const auto room = static_cast<std::size_t>(
+        std::clamp<qint64>(total / kTrendDataLineLengthSeconds, 1, static_cast<qint64>(files.size()) * kTrendKeptLines));
+    data.msecs.reserve(room);
+    for (int k = 0; k < kTrendChannels; ++k)
+        if (first.hasSignal(k))
+            data.values[static_cast<std::size_t>(k)].reserve(room);
 
     for (int i = 0; i < files.size(); ++i) {
         const QString& path = files[i];

@@ -89,7 +89,15 @@ void ChartData::appendSamples(int ch, std::span<const double> t, std::span<const
     const std::size_t n = std::min(t.size(), v.size());
     c.t.reserve(c.t.size() + n);
     c.v.reserve(c.v.size() + n);
-    for (std::size_t i = 0; i < n; ++i) {
+    // The usual case, finite times in order after the newest: copied as they are.
+    bool inOrder = true;
+    for (std::size_t i = 0; i < n && inOrder; ++i)
+        inOrder = std::isfinite(t[i]) && (i > 0 ? t[i] >= t[i - 1] : c.t.size() <= static_cast<size_t>(c.begin) || t[i] >= c.t.back());
+    if (inOrder) {
+        c.t.insert(c.t.end(), t.begin(), t.begin() + static_cast<std::ptrdiff_t>(n));
+        c.v.insert(c.v.end(), v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    for (std::size_t i = 0; i < n && !inOrder; ++i) {
         double at = t[i];
         if (!std::isfinite(at))
             continue;
