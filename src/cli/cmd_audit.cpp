@@ -48,8 +48,6 @@ int runAudit(CliContext& c)
     }
     if (!reference.isEmpty() && !checkInputFile(c.err, "audit", reference))
         return 2;
-    if (!out.isEmpty() && !checkOutputFolder(c.err, "audit", out))
-        return 2;
     if (!against.isEmpty() && !QFileInfo(against).isDir()) {
         c.err << "zrv-cli audit: the backup folder " << against << " does not exist\n";
         return 2;

@@ -74,7 +74,7 @@ int runComparisonReport(CliContext& c, const QString& link, bool passwords)
         c.err << usage;
         return 2;
     }
-    if (!checkInputFile(c.err, "report", in) || !checkOutputFolder(c.err, "report", out))
+    if (!checkInputFile(c.err, "report", in))
         return 1;
     if (sameFile(in, out)) {
         c.err << "zrv-cli report: " << out << " is the input file; the report needs a name of its own\n";
@@ -138,7 +138,7 @@ int runReport(CliContext& c)
     if (!format)
         return 2;
 
-    if (!checkInputFile(c.err, "report", in) || !checkOutputFolder(c.err, "report", out))
+    if (!checkInputFile(c.err, "report", in))
         return 1;
     if (sameFile(in, out)) {
         c.err << "zrv-cli report: " << out << " is the input file; the report needs a name of its own\n";

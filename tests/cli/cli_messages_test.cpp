@@ -125,6 +125,7 @@ TEST_F(CliMessages, AMissingFileOrFolderIsNamedAndNothingIsDone)
         {{"audit", "--reference", missing, "--link", "tcp://127.0.0.1:9"}, missing},
         {{"new", "--firmware", "13", "--out", noFolder}, path("gone")},
         {{"read", "--out", noFolder, "--link", "tcp://127.0.0.1:9"}, path("gone")},
+        {{"trend-csv", path("missing.ZRVO"), "--out", noFolder}, path("missing.ZRVO")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.args.join(u' ')));
