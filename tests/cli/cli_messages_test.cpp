@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <gtest/gtest.h>
@@ -80,6 +81,26 @@ TEST_F(CliMessages, HelpOfEveryCommandGoesToStdoutWithinEightyColumns)
                                  QStringLiteral("-h")});
     EXPECT_EQ(value.exitCode, 0) << qPrintable(value.err);
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("info.ZRVS"))));
+}
+
+// The simulator's and the gateway's help fit the same terminal.
+TEST_F(CliMessages, TheOtherProgramsHelpFitsEightyColumns)
+{
+    for (const QString& program : {QStringLiteral("zrv-sim"), QStringLiteral("zrv-gateway")}) {
+        SCOPED_TRACE(qPrintable(program));
+        const QString binary = binDir() + u'/' + program;
+        if (!QFile::exists(binary)) {
+            ASSERT_NE(program, QLatin1String("zrv-sim"));
+            continue; // the gateway is built only where libmosquitto is
+        }
+        QProcess p;
+        p.start(binary, {QStringLiteral("--help")});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), 0);
+        const QString help = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: ") + program)) << qPrintable(help);
+        EXPECT_EQ(longLines(help), QStringList());
+    }
 }
 
 TEST_F(CliMessages, WhatACommandDoesNotTakeIsNamed)
