@@ -5,6 +5,7 @@
 #include "project.h"
 #include "prompter.h"
 #include "serial_setup.h"
+#include "trend_file_reader.h"
 #include "trend_file_writer.h"
 #include "trend_recorder_window.h"
 
@@ -92,7 +93,7 @@ int main(int argc, char** argv)
         return 1;
     const qint64 bytes = QFile(file).size();
 
-    std::vector<double> plain, open, seriesOpen;
+    std::vector<double> plain, open, seriesOpen, headerPass, dataPass;
     for (int r = 0; r < rounds; ++r) {
         QElapsedTimer t;
         t.start();
@@ -118,12 +119,29 @@ int main(int argc, char** argv)
         if (!recorder.LoadTrendFile(series[1], false) || recorder.chartData().size(0) != 3 * kTrendMaxRecords)
             return 1;
         seriesOpen.push_back(msSince(t));
+
+        // Where the open's time goes: the reader's two passes alone (the rest is the chart).
+        TrendFileReader reader(project.models, project.signalTable, nullptr);
+        TrendHeader header;
+        TrendData data;
+        ExportRing ring;
+        t.restart();
+        if (!reader.ReadTrendHeader(file, header))
+            return 1;
+        headerPass.push_back(msSince(t));
+        t.restart();
+        if (!reader.ReadTrendData(file, header, 1, header.dataLines, data, &ring) || data.lines != kTrendMaxRecords)
+            return 1;
+        dataPass.push_back(msSince(t));
     }
     const double p = median(plain);
     std::printf("trend file of %d lines x 6 signals, %lld bytes, median of %d rounds\n", kTrendMaxRecords,
                 static_cast<long long>(bytes), rounds);
     std::printf("  plain line loop                        %8.1f ms\n", p);
     std::printf("  open for playback (two passes, chart)  %8.1f ms   ratio %.2f\n", median(open), median(open) / p);
+    std::printf("    of which the header pass             %8.1f ms   ratio %.2f\n", median(headerPass),
+                median(headerPass) / p);
+    std::printf("    of which the data pass (export rows) %8.1f ms   ratio %.2f\n", median(dataPass), median(dataPass) / p);
     std::printf("  series of 3 files as one trace         %8.1f ms   ratio %.2f (against one file's loop x 3)\n",
                 median(seriesOpen), median(seriesOpen) / (3 * p));
     return 0;

@@ -6,17 +6,21 @@
 
 namespace zrv::cli {
 
+struct CommandInfo;
+
 struct CliContext {
     QStringList args; // the command's own arguments (after the command name)
     QTextStream& out; // results
     QTextStream& err; // progress and messages
+    const CommandInfo* command = nullptr; // the command running
 };
 
 using CommandFunction = std::function<int(CliContext&)>;
 
 struct CommandInfo {
     const char* name;
-    const char* synopsis; // one usage line
+    // "NAME [options]   what it does": the usage, three blanks, then the description.
+    const char* synopsis;
     CommandFunction run;
     bool fonts = false; // lays pages out: runs with a QGuiApplication on the offscreen platform
 };
@@ -27,6 +31,15 @@ bool registerCommand(const CommandInfo& info);
 // Helpers for option parsing: "--name VALUE" or "--name=VALUE".
 bool takeOption(QStringList& args, const QString& name, QString* value);
 bool takeFlag(QStringList& args, const QString& name);
+
+// Names the first argument the command left in c.args after taking its options out: an option it
+// does not know, one of its options without its value or given twice, or an argument beyond the
+// `positional` ones it takes (FILE). Nothing when there is none. The caller then prints its usage
+// line and returns 2.
+void reportExtraArgument(CliContext& c, int positional = 0);
+
+// "1 file", "2 files": a count with its noun in the number it takes.
+QString counted(qint64 n, const char* one, const char* many);
 
 } // namespace zrv::cli
 

@@ -1,6 +1,7 @@
 #include "cli_files.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -36,6 +37,16 @@ bool checkInputFile(QTextStream& err, const char* command, const QString& path)
     if (::access(name.constData(), R_OK) != 0)
         return refuse("cannot be read: permission denied");
     return true;
+}
+
+bool checkOutputFolder(QTextStream& err, const char* command, const QString& path)
+{
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (folder.isDir())
+        return true;
+    err << "zrv-cli " << command << ": " << path << ": the folder " << folder.filePath()
+        << (folder.exists() ? " is not a folder\n" : " does not exist\n");
+    return false;
 }
 
 bool sameFile(const QString& a, const QString& b)

@@ -11,6 +11,10 @@ namespace zrv::cli {
 // "zrv-cli COMMAND: PATH: ..." and returns false.
 bool checkInputFile(QTextStream& err, const char* command, const QString& path);
 
+// An output file's folder must be there: false after "zrv-cli COMMAND: PATH: the folder FOLDER
+// does not exist" (or is no folder) on err.
+bool checkOutputFolder(QTextStream& err, const char* command, const QString& path);
+
 // True when both names lead to one existing file (the same file through a link, a hard link or
 // another spelling of the path).
 bool sameFile(const QString& a, const QString& b);

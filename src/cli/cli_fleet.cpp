@@ -45,7 +45,7 @@ std::vector<int> scanForFleet(CliSession& s, bool quick, int maximum, bool* inte
     // The scan reopened a TCP link and changed its node; the commands after it name their nodes.
     *interrupted = s.interrupted();
     const std::vector<int> nodes = s.link().NetworkNodes().presentAddresses();
-    c.err << "scan: " << nodes.size() << " nodes found\n";
+    c.err << "scan: " << counted(static_cast<qint64>(nodes.size()), "node", "nodes") << " found\n";
     return nodes;
 }
 

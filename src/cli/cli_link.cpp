@@ -5,6 +5,7 @@
 #include "program_settings.h"
 #include "value_presentation.h"
 
+#include <QElapsedTimer>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -13,6 +14,26 @@
 namespace zrv::cli {
 
 namespace {
+
+QString seconds(qint64 ms) { return QString::number(static_cast<double>(ms) / 1000.0, 'f', 1) + QStringLiteral(" s"); }
+
+// An exception the starter (or a gateway in front of it) sent back.
+bool isExceptionAnswer(TVexModbus_CheckResponseError e)
+{
+    switch (e) {
+    case vmeExceptionCode_Fatal:
+    case vmeIllegalDataAddress_Fatal:
+    case vmeIllegalDataValue_Fatal:
+    case vmeIllegalFunction_Fatal:
+    case vmeSlaveDeviceFailure_Fatal:
+    case vmeGatewayPathUnavailable_Transient:
+    case vmeGatewayTargetDeviceFailedToRespond_Transient:
+    case vmeMemoryParityError_Transient:
+    case vmeNegativeAcknowledge_Transient:
+    case vmeSlaveDeviceBusy_Transient: return true;
+    default: return false;
+    }
+}
 
 // A whole number option within low..high.
 bool numberOption(CliContext& c, const QString& name, int low, int high, std::optional<int>& out)
@@ -131,6 +152,14 @@ bool CliSession::parseOptions()
     m_progress = std::make_unique<ConsoleProgress>(m_c.err);
     m_link = std::make_unique<TSerialSetup>(*m_project, *m_prompter);
     m_link->link().setErrorHandler(m_errors.get());
+    m_link->client().setSendEvent([this](const QByteArray& request) {
+        ModbusLink::ModbusSend(request);
+        m_lastAnswerBytes = -1;
+    });
+    m_link->client().setReceiveEvent([this](const QByteArray& answer) {
+        ModbusLink::ModbusReceive(answer);
+        m_lastAnswerBytes = answer.size();
+    });
     m_selection = std::make_unique<ModelSelection>(*m_project, *m_prompter, *m_link);
     m_selection->FormCreate();
     m_transfer = std::make_unique<ParameterTransfer>(*m_link, *m_selection);
@@ -184,10 +213,12 @@ bool CliSession::open()
     if (m_node > 0)
         m_link->setNodeAddress(static_cast<std::uint8_t>(m_node));
 
+    QElapsedTimer waited;
+    waited.start();
     if (!m_link->OpenDirect(settings, identifier, true)) {
         const QString why = m_link->client().LastOpenError();
         m_c.err << "zrv-cli: cannot open " << m_description << (why.isEmpty() ? QString() : QStringLiteral(": ") + why)
-                << "\n";
+                << "; waited " << seconds(waited.elapsed()) << "\n";
         return false;
     }
     const QString warning = m_link->client().LastOpenWarning();
@@ -215,13 +246,13 @@ int CliSession::fail(const QString& command, int code)
         const TransferTally& t = m_transfer->tally();
         QString done;
         if (command == QLatin1String("write")) {
-            done = QStringLiteral("%1 parameters written, %2 of them committed to non-volatile memory")
-                       .arg(t.done)
+            done = QStringLiteral("%1 written, %2 of them committed to non-volatile memory")
+                       .arg(counted(t.done, "parameter", "parameters"))
                        .arg(t.committed);
             if (t.done > t.committed)
                 done += QStringLiteral(" (the starter holds the other %1 uncommitted)").arg(t.done - t.committed);
         } else if (command == QLatin1String("read") || command == QLatin1String("compare")) {
-            done = QStringLiteral("%1 of %2 parameters read, %3").arg(t.done).arg(t.total)
+            done = QStringLiteral("%1 of %2 read, %3").arg(t.done).arg(counted(t.total, "parameter", "parameters"))
                        .arg(command == QLatin1String("read") ? QStringLiteral("no file written")
                                                               : QStringLiteral("nothing compared"));
         }
@@ -237,16 +268,48 @@ int CliSession::fail(const QString& command, int code)
     return code;
 }
 
+bool CliSession::identify(const char* command)
+{
+    QElapsedTimer waited;
+    waited.start();
+    if (selection().scandriveprocedure(1))
+        return true;
+    const qint64 ms = waited.elapsed();
+    // Why, from the last request: the identification reads with errors ignored, so nothing was
+    // said yet; an answer that was read but named no supported starter was warned about above.
+    const ModbusLink::RequestFailure& f = link().link().lastFailure();
+    const TVexModbus_Settings& settings = link().client().Settings();
+    const QString text = ModbusLink::ErrorText(f.error, checkResponseErrorText(f.error));
+    QString why;
+    if (!f.invalidResponse.isEmpty())
+        why = QStringLiteral("a wrong answer: ") + f.invalidResponse;
+    else if (f.error == vmeReceiveResponse_Transient
+             || (f.error == vmeTcp_TransactionIdentifier_Transient && m_lastAnswerBytes <= 0))
+        why = QStringLiteral("no answer within the time-out (%1 ms, %2)")
+                  .arg(settings.Timeout.Response)
+                  .arg(settings.MaxAttempts ? counted(settings.MaxAttempts, "attempt", "attempts") : QStringLiteral("attempts without limit"));
+    else if (f.error == vmeSendRequest_Fatal || f.error == vmeMedium_Fatal) {
+        const QString open = link().client().LastOpenError();
+        why = QStringLiteral("the request could not be sent: ") + (open.isEmpty() ? text : open);
+    } else if (isExceptionAnswer(f.error))
+        why = QStringLiteral("the starter answered with an exception: ") + text;
+    else if (f.error != vmeNone)
+        why = QStringLiteral("a wrong answer: ") + text;
+    while (why.endsWith(u'.'))
+        why.chop(1);
+    m_c.err << "zrv-cli " << command << ": the starter at node " << link().NodeAddress() << " was not identified"
+            << (why.isEmpty() ? QString() : QStringLiteral(": ") + why) << "; waited " << seconds(ms) << "\n";
+    return false;
+}
+
 bool CliSession::useCatalogueOfNode(const char* command, std::uint8_t node)
 {
     const std::uint8_t configured = link().NodeAddress();
     link().setNodeAddress(node);
-    const bool identified = selection().scandriveprocedure(1);
+    const bool identified = identify(command);
     link().setNodeAddress(configured);
-    if (!identified) {
-        m_c.err << "zrv-cli " << command << ": the starter at node " << static_cast<int>(node) << " was not identified\n";
+    if (!identified)
         return false;
-    }
     if (project().state.FirmwareIndex != selection().identifiedFirmwareRow())
         project().selectFirmware(selection().identifiedFirmwareRow());
     return true;

@@ -74,6 +74,11 @@ public:
     bool interrupted() const;
     // "zrv-cli COMMAND: interrupted by SIGINT (Ctrl-C); DONE"; returns 128 + the signal.
     int interruptedExit(const QString& command, const QString& done);
+    // Identifies the starter at the link's node from the firmware code it reports. False after
+    // "zrv-cli COMMAND: the starter at node N was not identified: WHY; waited T s" on stderr,
+    // WHY being no answer within the time-out, a wrong answer or an exception, or a request that
+    // could not be sent.
+    bool identify(const char* command);
     // Identifies the starter at `node` and takes its firmware's signal catalogue into the
     // project; the link keeps its configured node. False after a message on stderr.
     bool useCatalogueOfNode(const char* command, std::uint8_t node);
@@ -97,6 +102,9 @@ private:
     int m_node = -1;
     std::optional<int> m_delay, m_timeout, m_attempts, m_retryPause;
     QString m_description;
+    // Bytes of the last answer of the last attempt (-1 none yet): a Modbus TCP request nobody
+    // answers fails the transaction check with nothing received.
+    qsizetype m_lastAnswerBytes = -1;
 
     std::unique_ptr<Project> m_project;
     std::unique_ptr<ConsolePrompter> m_prompter;

@@ -32,6 +32,7 @@ int runAudit(CliContext& c)
     takeOption(c.args, QStringLiteral("--against"), &against);
     takeOption(c.args, QStringLiteral("--out"), &out);
     if (maximum < 0 || reference.isEmpty() == against.isEmpty() || !c.args.isEmpty()) {
+        reportExtraArgument(c);
         if (!reference.isEmpty() && !against.isEmpty())
             c.err << "zrv-cli audit: --reference and --against do not go together\n";
         c.err << usage << kLinkOptionsSynopsis << "\n";

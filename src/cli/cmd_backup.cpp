@@ -24,6 +24,7 @@ int runBackup(CliContext& c)
     const int maximum = takeMaximum(c, "backup");
     QString out;
     if (maximum < 0 || !all || !takeOption(c.args, QStringLiteral("--out"), &out) || out.isEmpty() || !c.args.isEmpty()) {
+        reportExtraArgument(c);
         if (!all)
             c.err << "zrv-cli backup: --all is needed (every node the scan finds is backed up)\n";
         c.err << usage << kLinkOptionsSynopsis << "\n";

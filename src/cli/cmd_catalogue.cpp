@@ -129,7 +129,8 @@ int runCatalogue(CliContext& c)
     }
     const bool signalRows = takeFlag(c.args, QStringLiteral("--signals"));
     if (!c.args.isEmpty()) {
-        c.err << "zrv-cli: unexpected argument \"" << c.args.first() << "\"\n";
+        reportExtraArgument(c);
+        c.err << "usage: zrv-cli catalogue [--firmware ROW] [--signals]\n";
         return 2;
     }
     ProgramFlags flags;

@@ -19,6 +19,7 @@ int runCompare(CliContext& c)
     const bool json = takeFlag(c.args, QStringLiteral("--json"));
     QString in;
     if (!takeOption(c.args, QStringLiteral("--in"), &in) || in.isEmpty() || !c.args.isEmpty()) {
+        reportExtraArgument(c);
         c.err << "usage: zrv-cli compare --in FILE [--json] " << kLinkOptionsSynopsis << "\n";
         return 2;
     }
@@ -67,7 +68,7 @@ int runCompare(CliContext& c)
                                      {QStringLiteral("differences"), rows},
                                      {QStringLiteral("same"), differences == 0}});
     c.err << (differences == 0 ? QStringLiteral("The starter holds the file's values.")
-                               : QStringLiteral("%1 parameters differ.").arg(differences))
+                               : counted(differences, "parameter differs.", "parameters differ."))
           << "\n";
     return differences == 0 ? 0 : 1;
 }

@@ -15,6 +15,7 @@ int runEvents(CliContext& c)
     if (!s.parseOptions())
         return 2;
     if (!c.args.isEmpty()) {
+        reportExtraArgument(c);
         c.err << "usage: zrv-cli events [--csv] " << kLinkOptionsSynopsis << "\n";
         return 2;
     }
@@ -22,10 +23,8 @@ int runEvents(CliContext& c)
         return s.fail(QStringLiteral("events"));
     // The event codes follow the starter's firmware, not a saved selection.
     ModelSelection& sel = s.selection();
-    if (!sel.scandriveprocedure(1)) {
-        c.err << "zrv-cli events: the starter at node " << s.link().NodeAddress() << " was not identified\n";
+    if (!s.identify("events"))
         return s.fail(QStringLiteral("events"));
-    }
     const int firmwareRow = sel.identifiedFirmwareRow();
 
     CancelFlag cancel{false};
@@ -35,7 +34,7 @@ int runEvents(CliContext& c)
     unwatchCancelFlag(&cancel);
     if (h.outcome == EventHistoryRead::Outcome::Cancelled || s.interrupted())
         return s.interruptedExit(QStringLiteral("events"),
-                                 QStringLiteral("%1 records read").arg(h.records.size()));
+                                 counted(static_cast<qint64>(h.records.size()), "record", "records") + QStringLiteral(" read"));
     if (h.outcome == EventHistoryRead::Outcome::Failed) {
         c.err << "zrv-cli events: record " << h.records.size() + 1 << " of the event history could not be read\n";
         return s.fail(QStringLiteral("events"));

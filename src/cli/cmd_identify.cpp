@@ -14,16 +14,15 @@ int runIdentify(CliContext& c)
         return 2;
     const bool json = takeFlag(c.args, QStringLiteral("--json"));
     if (!c.args.isEmpty()) {
+        reportExtraArgument(c);
         c.err << "usage: zrv-cli identify [--json] " << kLinkOptionsSynopsis << "\n";
         return 2;
     }
     if (!s.open())
         return s.fail(QStringLiteral("identify"));
     ModelSelection& sel = s.selection();
-    if (!sel.scandriveprocedure(1)) {
-        c.err << "zrv-cli identify: the starter at node " << s.link().NodeAddress() << " was not identified\n";
+    if (!s.identify("identify"))
         return s.fail(QStringLiteral("identify"));
-    }
     const Project& p = s.project();
     const FLASH_REC* fw = p.firmware.row(sel.identifiedFirmwareRow());
     if (json) {

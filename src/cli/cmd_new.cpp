@@ -1,6 +1,7 @@
 // zrv-cli new: writes the defaults of a firmware row as a parameter file, by the Save As rules
 // (extension put right with a warning, an existing file replaced only with --yes).
 #include "cli_command.h"
+#include "cli_files.h"
 #include "console_prompter.h"
 #include "parameter_file_commands.h"
 #include "project_information.h"
@@ -23,8 +24,7 @@ int runNew(CliContext& c)
     for (QString line; takeOption(c.args, QStringLiteral("--info"), &line);)
         info.lines << line;
     if (!haveFirmware || !haveOut || out.isEmpty() || !c.args.isEmpty()) {
-        if (!c.args.isEmpty())
-            c.err << "zrv-cli: unexpected argument \"" << c.args.first() << "\"\n";
+        reportExtraArgument(c);
         c.err << "usage: zrv-cli new --firmware ROW --out FILE [--custom] [--name TEXT] [--user TEXT] [--info LINE]... [--yes]\n";
         return 2;
     }
@@ -44,6 +44,8 @@ int runNew(CliContext& c)
               << " is custom firmware: --custom allows it)\n";
         return 1;
     }
+    if (!checkOutputFolder(c.err, "new", out))
+        return 1;
     ProgramFlags flags;
     flags.CustomMode = custom;
     Project project(flags);

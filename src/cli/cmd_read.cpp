@@ -1,4 +1,5 @@
 // zrv-cli read: every parameter of the starter into a parameter file (or a recovery backup).
+#include "cli_files.h"
 #include "cli_link.h"
 #include "parameter_file.h"
 #include "parameter_file_commands.h"
@@ -18,9 +19,12 @@ int runRead(CliContext& c)
     const bool backup = takeFlag(c.args, QStringLiteral("--backup"));
     QString out;
     if (!takeOption(c.args, QStringLiteral("--out"), &out) || out.isEmpty() || !c.args.isEmpty()) {
+        reportExtraArgument(c);
         c.err << "usage: zrv-cli read --out FILE [--backup] " << kLinkOptionsSynopsis << "\n";
         return 2;
     }
+    if (!checkOutputFolder(c.err, "read", out))
+        return 1;
     // The file kind's extension, as the save dialogs give it.
     QString path;
     if (backup || out.endsWith(kBackupExtension, Qt::CaseInsensitive)) {
@@ -42,7 +46,8 @@ int runRead(CliContext& c)
         return s.fail(QStringLiteral("read"));
     const ProjectState& st = s.project().state;
     const FLASH_REC* fw = s.project().firmware.row(st.FirmwareIndex);
-    c.out << "Read " << s.transfer().ReadList().size() << " parameters of node " << s.link().NodeAddress()
+    c.out << "Read " << counted(static_cast<qint64>(s.transfer().ReadList().size()), "parameter", "parameters") << " of node "
+          << s.link().NodeAddress()
           << " (firmware " << (fw ? fw->FlashVersionDisplay : QString()) << ") into " << QFileInfo(path).absoluteFilePath()
           << "\n";
     return 0;

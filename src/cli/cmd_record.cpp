@@ -59,6 +59,7 @@ int runRecord(CliContext& c)
     const bool haveEdge = takeOption(c.args, QStringLiteral("--edge"), &edgeText);
     const bool haveLevel = takeOption(c.args, QStringLiteral("--level"), &levelText);
     if (!haveSignals || signalList.trimmed().isEmpty() || base.isEmpty() || !c.args.isEmpty()) {
+        reportExtraArgument(c);
         c.err << kUsage << kLinkOptionsSynopsis << "\n";
         return 2;
     }
@@ -269,7 +270,7 @@ int runRecord(CliContext& c)
     qsizetype filesKept = writer.filesBegun().size();
     if (lastFileEmpty && QFile::remove(emptyFile))
         --filesKept;
-    const QString tally = QStringLiteral("%1 records in %2 files").arg(records).arg(filesKept);
+    const QString tally = counted(records, "record", "records") + QStringLiteral(" in ") + counted(filesKept, "file", "files");
     if (s.interrupted())
         return s.interruptedExit(QStringLiteral("record"), tally);
     if (result == TrendLoop::Result::PrepareFailed) {

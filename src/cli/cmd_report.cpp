@@ -53,6 +53,7 @@ int runComparisonReport(CliContext& c, const QString& link, bool passwords)
         return 2;
     }
     if (link.isEmpty() || in.isEmpty() || out.isEmpty()) {
+        reportExtraArgument(c);
         c.err << usage;
         return 2;
     }
@@ -69,7 +70,8 @@ int runComparisonReport(CliContext& c, const QString& link, bool passwords)
     if (!s.parseOptions())
         return 2;
     if (!c.args.isEmpty()) {
-        c.err << "zrv-cli report: unknown argument \"" << c.args.first() << "\"\n" << usage;
+        reportExtraArgument(c);
+        c.err << usage;
         return 2;
     }
     if (!checkInputFile(c.err, "report", in))
@@ -128,6 +130,7 @@ int runReport(CliContext& c)
         return 2;
     }
     if (in.isEmpty() || out.isEmpty() || !c.args.isEmpty()) {
+        reportExtraArgument(c);
         c.err << usage;
         return 2;
     }

@@ -24,6 +24,7 @@ int runScan(CliContext& c)
     bool ok = true;
     const int n = maxGiven ? max.toInt(&ok) : 0;
     if ((maxGiven && (!ok || n < 1 || n > 254)) || !c.args.isEmpty()) {
+        reportExtraArgument(c);
         c.err << "usage: zrv-cli scan [--max N (1..254)] [--quick] [--json] " << kLinkOptionsSynopsis << "\n";
         return 2;
     }
@@ -81,7 +82,7 @@ int runScan(CliContext& c)
     } else {
         c.out << "Nodes Found: " << found << "\n";
     }
-    c.err << "scan: " << (quick ? "quick scan" : "scan") << " of " << scan.maximum() << " addresses took "
+    c.err << "scan: " << (quick ? "quick scan" : "scan") << " of " << counted(scan.maximum(), "address", "addresses") << " took "
           << QString::number(seconds, 'f', 2) << " s\n";
     if (s.interrupted())
         return s.interruptedExit(QStringLiteral("scan"), QStringLiteral("stopped at node %1 of %2").arg(last).arg(scan.maximum()));

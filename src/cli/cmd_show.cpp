@@ -18,6 +18,7 @@ int runShow(CliContext& c)
     const bool yes = takeFlag(c.args, QStringLiteral("--yes"));
     const bool custom = takeFlag(c.args, QStringLiteral("--custom"));
     if (c.args.size() != 1 || c.args.first().startsWith(QLatin1String("--"))) {
+        reportExtraArgument(c, 1);
         c.err << "usage: zrv-cli show FILE [--custom] [--yes]\n";
         return 2;
     }

@@ -17,11 +17,14 @@ int runTrendCsv(CliContext& c)
     QString out;
     takeOption(c.args, QStringLiteral("--out"), &out);
     if (c.args.size() != 1 || c.args.first().startsWith(QLatin1String("--")) || out.isEmpty()) {
+        reportExtraArgument(c, 1);
         c.err << "usage: zrv-cli trend-csv FILE.ZRVO --out FILE.csv [--yes]\n";
         return 2;
     }
     const QString in = c.args.first();
     if (!checkInputFile(c.err, "trend-csv", in))
+        return 1;
+    if (!checkOutputFolder(c.err, "trend-csv", out))
         return 1;
     // --yes replaces an existing output, never the recording itself.
     if (sameFile(in, out)) {
@@ -68,12 +71,13 @@ int runTrendCsv(CliContext& c)
         return 1;
     }
     if (header.skippedLines > 0) {
-        c.err << "zrv-cli: " << header.skippedLines << " damaged line(s) skipped (line";
+        c.err << "zrv-cli: " << counted(header.skippedLines, "damaged line", "damaged lines") << " skipped ("
+              << (header.skippedLineNumbers.size() == 1 ? "line" : "lines");
         for (int n : header.skippedLineNumbers)
             c.err << ' ' << n;
         c.err << (header.skippedLines > static_cast<int>(header.skippedLineNumbers.size()) ? " ...)\n" : ")\n");
     }
-    c.out << ring.count() << " rows written to " << out << "\n";
+    c.out << counted(ring.count(), "row", "rows") << " written to " << out << "\n";
     return 0;
 }
 

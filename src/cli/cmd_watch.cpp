@@ -69,6 +69,7 @@ int runWatch(CliContext& c)
     const bool haveInterval = takeOption(c.args, QStringLiteral("--interval"), &intervalText);
     const bool csv = takeFlag(c.args, QStringLiteral("--csv"));
     if (!haveSignals || signalList.trimmed().isEmpty() || !c.args.isEmpty()) {
+        reportExtraArgument(c);
         c.err << kUsage << kLinkOptionsSynopsis << "\n";
         return 2;
     }

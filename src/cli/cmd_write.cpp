@@ -15,6 +15,7 @@ int runWrite(CliContext& c)
         return 2;
     QString in;
     if (!takeOption(c.args, QStringLiteral("--in"), &in) || in.isEmpty() || !c.args.isEmpty()) {
+        reportExtraArgument(c);
         c.err << "usage: zrv-cli write --in FILE " << kLinkOptionsSynopsis << "\n";
         return 2;
     }

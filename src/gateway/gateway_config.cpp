@@ -1,5 +1,7 @@
 #include "gateway_config.h"
 
+#include "help_text.h"
+
 #include "private_file.h"
 
 #include <QDir>
@@ -730,7 +732,7 @@ bool LoadConfiguration(const QStringList& args, GatewayConfig& config, CommandLi
 
 QString UsageText()
 {
-    return QStringLiteral(
+    return FitHelpText(QStringLiteral(
         "Usage: zrv-gateway [--config FILE] [--check] [--verbose] [KEY OPTIONS]\n"
         "Polls ZRV soft starters over Modbus and publishes their state, identity, readings, trips, new\n"
         "events and parameter drift to an MQTT broker, unattended.\n"
@@ -779,7 +781,7 @@ QString UsageText()
         "(retained), events, parameters; P/S/gateway/state and P/S/gateway/queue.\n"
         "Signals: SIGTERM or SIGINT end after the current request; SIGHUP reads the configuration again.\n"
         "Exit codes: 0 done, 1 the broker refused the login or its certificate, 2 a configuration that\n"
-        "cannot work.\n");
+        "cannot work.\n"));
 }
 
 } // namespace zrv::gateway

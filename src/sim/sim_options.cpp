@@ -1,5 +1,7 @@
 #include "sim_options.h"
 
+#include "help_text.h"
+
 #include <QHostInfo>
 #include <array>
 #include <cmath>
@@ -415,7 +417,7 @@ std::optional<SimOptions> parseSimOptions(const QStringList& args, QString* erro
 
 QString simUsage()
 {
-    return QStringLiteral(
+    return FitHelpText(QStringLiteral(
         "Usage: zrv-sim [listeners] [--nodes LIST] [--firmware CODE | --firmware NODE=CODE]... [--fault SPEC]...\n"
         "               [--param [NODE:]REG=WORD]... [--signal [NODE:]REG=WORD|ramp:A:B:S]... [--speed F]\n"
         "A simulated ZRV soft starter, or a multi-drop network of them, as a Modbus slave.\n"
@@ -472,7 +474,7 @@ QString simUsage()
             "\n"
             "Output: one line \"listening tcp 127.0.0.1:PORT\" (rtu-tcp, serial ...) per listener on stdout,\n"
             "then \"ready\". Events and counters go to stderr; SIGUSR1 prints the counters; SIGTERM or\n"
-            "SIGINT prints them and ends with exit code 0. Bad arguments end with exit code 2.\n");
+            "SIGINT prints them and ends with exit code 0. Bad arguments end with exit code 2.\n"));
 }
 
 } // namespace zrv::sim

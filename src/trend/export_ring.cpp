@@ -7,17 +7,30 @@
 
 namespace zrv {
 
-ExportRing::ExportRing(int capacity) : m_rows(static_cast<std::size_t>(capacity > 0 ? capacity : 1)) {}
+ExportRing::ExportRing(int capacity) : m_capacity(capacity > 0 ? capacity : 1) {}
 
 void ExportRing::AddExportRow(const TrendValues& values, const QDateTime& time)
 {
-    const int capacity = static_cast<int>(m_rows.size());
-    const int end = (m_start + m_count) % capacity;
-    m_rows[static_cast<std::size_t>(end)] = ExportRow{time, values};
-    if (m_count < capacity)
+    AddExportRow(values, time.toMSecsSinceEpoch(), time.offsetFromUtc());
+}
+
+void ExportRing::AddExportRow(const TrendValues& values, qint64 msecs, int offsetSeconds)
+{
+    if (m_count < m_capacity) {
+        // Until the ring is full the rows lie in order from index 0.
+        if (static_cast<int>(m_rows.size()) == m_count) {
+            if (m_rows.empty())
+                m_rows.reserve(static_cast<std::size_t>(m_capacity)); // address space only, no pages yet
+            m_rows.push_back(Row{msecs, offsetSeconds, values});
+        }
+        else
+            m_rows[static_cast<std::size_t>(m_count)] = Row{msecs, offsetSeconds, values};
         ++m_count;
-    else
-        m_start = (m_start + 1) % capacity;
+        return;
+    }
+    m_rows[static_cast<std::size_t>(m_start)] = Row{msecs, offsetSeconds, values};
+    if (++m_start == m_capacity)
+        m_start = 0;
 }
 
 void ExportRing::clear()
@@ -26,9 +39,10 @@ void ExportRing::clear()
     m_count = 0;
 }
 
-const ExportRow& ExportRing::at(int i) const
+ExportRow ExportRing::at(int i) const
 {
-    return m_rows[static_cast<std::size_t>((m_start + i) % static_cast<int>(m_rows.size()))];
+    const Row& r = m_rows[static_cast<std::size_t>((m_start + i) % m_capacity)];
+    return ExportRow{QDateTime::fromMSecsSinceEpoch(r.msecs, Qt::OffsetFromUTC, r.offsetSeconds), r.values};
 }
 
 QByteArray TrendCsvBytes(const ExportRing& ring, const std::array<QString, kTrendChannels>& signalTitles)
@@ -39,7 +53,7 @@ QByteArray TrendCsvBytes(const ExportRing& ring, const std::array<QString, kTren
     QByteArray out = encodeText(title, TextEncoding::Windows1252) + "\r\n\r\n";
     out.reserve(out.size() + static_cast<qsizetype>(ring.count()) * 80);
     for (int i = 0; i < ring.count(); ++i) {
-        const ExportRow& r = ring.at(i);
+        const ExportRow r = ring.at(i);
         out += r.time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toLatin1();
         for (fixed_t v : r.values) {
             out += ',';

@@ -19,14 +19,25 @@ class ExportRing {
 public:
     explicit ExportRing(int capacity = kExportRingRows);
     void AddExportRow(const TrendValues& values, const QDateTime& time);
+    // The same for a time given as ms since the epoch and its offset from UTC in seconds: a file
+    // of 50,000 lines is loaded without a date-time object per line.
+    void AddExportRow(const TrendValues& values, qint64 msecs, int offsetSeconds);
     void clear();
     int count() const { return m_count; }
     bool isEmpty() const { return m_count == 0; }
-    // Row i counted from the oldest (0) to the newest (count() - 1).
-    const ExportRow& at(int i) const;
+    // Row i counted from the oldest (0) to the newest (count() - 1); its time carries the offset
+    // from UTC it was added with.
+    ExportRow at(int i) const;
 
 private:
-    std::vector<ExportRow> m_rows;
+    struct Row {
+        qint64 msecs = 0;
+        int offsetSeconds = 0;
+        TrendValues values{};
+    };
+    // Grows as rows come, up to m_capacity: a ring that stays small costs little.
+    std::vector<Row> m_rows;
+    int m_capacity = 1;
     int m_start = 0; // the oldest row
     int m_count = 0;
 };

@@ -115,18 +115,6 @@ int HiddenChartChannel(int signal, bool realValues)
     return signal - 1 + (realValues ? kTrendChannels : 0);
 }
 
-double PercentOfFullScale(fixed_t value, fixed_t maximum, fixed_t minimum)
-{
-    if (minimum == -maximum) {
-        if (maximum == 0)
-            return 0;
-        return std::round(100.0 * static_cast<double>(value) / static_cast<double>(maximum));
-    }
-    if (maximum != minimum)
-        return 100.0 * static_cast<double>(value) / static_cast<double>(maximum - minimum);
-    return 0;
-}
-
 double ValueOfPercent(double percent, fixed_t maximum, fixed_t minimum)
 {
     const double max = static_cast<double>(maximum) / kFixedOne;

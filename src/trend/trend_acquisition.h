@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 #include <array>
+#include <cmath>
 #include <optional>
 
 namespace zrv {
@@ -100,7 +101,18 @@ int HiddenChartChannel(int signal, bool realValues);
 
 // Percentage of full scale: whole percent when minimum = -maximum (0 when the maximum is 0),
 // else 100 x v / (maximum - minimum), else 0.
-double PercentOfFullScale(fixed_t value, fixed_t maximum, fixed_t minimum);
+// Inline: a file loaded for playback takes it once per sample and channel.
+inline double PercentOfFullScale(fixed_t value, fixed_t maximum, fixed_t minimum)
+{
+    if (minimum == -maximum) {
+        if (maximum == 0)
+            return 0;
+        return std::round(100.0 * static_cast<double>(value) / static_cast<double>(maximum));
+    }
+    if (maximum != minimum)
+        return 100.0 * static_cast<double>(value) / static_cast<double>(maximum - minimum);
+    return 0;
+}
 // Back from the percentage (the cursor readout in percent display).
 double ValueOfPercent(double percent, fixed_t maximum, fixed_t minimum);
 

@@ -27,6 +27,11 @@ constexpr int kMaxInfoLineLength = 200;
 constexpr int kMaxSkippedNumbers = 20;
 constexpr qint64 kDayMs = 24LL * 3600 * 1000;
 constexpr qint64 kHalfDayMs = kDayMs / 2;
+// Room for the data lines of `bytes` bytes at once (a data line takes at least 84 of them).
+void reserveLines(std::vector<TrendLine>& lines, qint64 bytes)
+{
+    lines.reserve(static_cast<std::size_t>(std::clamp<qint64>(bytes / kTrendDataLineLengthSeconds + 1, 1, kTrendKeptLines)));
+}
 // A line longer than this has no business in a trend file; it is handed on in pieces.
 constexpr qsizetype kMaxLineBytes = 1 << 16;
 
@@ -116,31 +121,30 @@ public:
     // The instant of a wall-clock time given as ms since 1970-01-01 00:00 on the local clock.
     qint64 instantOfWallClock(qint64 wall)
     {
-        const qint64 q = quarterOf(wall);
-        if (q != m_wallQuarter) {
-            m_wallQuarter = q;
-            const QDateTime utc = QDateTime::fromMSecsSinceEpoch(q * kQuarterHourMs, Qt::UTC);
+        if (wall < m_wallFrom || wall >= m_wallFrom + kQuarterHourMs) {
+            m_wallFrom = quarterOf(wall) * kQuarterHourMs;
+            const QDateTime utc = QDateTime::fromMSecsSinceEpoch(m_wallFrom, Qt::UTC);
             m_wallOffsetMs = static_cast<qint64>(QDateTime(utc.date(), utc.time()).offsetFromUtc()) * 1000;
         }
         return wall - m_wallOffsetMs;
     }
-    // An instant as a local date-time.
-    QDateTime localTime(qint64 instant)
+    // The local clock's offset from UTC (seconds) at an instant.
+    int offsetAt(qint64 instant)
     {
-        const qint64 q = quarterOf(instant);
-        if (q != m_instantQuarter) {
-            m_instantQuarter = q;
-            m_instantOffset = QDateTime::fromMSecsSinceEpoch(q * kQuarterHourMs).offsetFromUtc();
+        if (instant < m_instantFrom || instant >= m_instantFrom + kQuarterHourMs) {
+            m_instantFrom = quarterOf(instant) * kQuarterHourMs;
+            m_instantOffset = QDateTime::fromMSecsSinceEpoch(m_instantFrom).offsetFromUtc();
         }
-        return QDateTime::fromMSecsSinceEpoch(instant, Qt::OffsetFromUTC, m_instantOffset);
+        return m_instantOffset;
     }
 
 private:
     static constexpr qint64 kQuarterHourMs = 15 * 60 * 1000;
     static qint64 quarterOf(qint64 ms) { return ms >= 0 ? ms / kQuarterHourMs : (ms - kQuarterHourMs + 1) / kQuarterHourMs; }
-    qint64 m_wallQuarter = std::numeric_limits<qint64>::min();
+    // The quarter hour each cached offset holds for (its first ms); none at first.
+    qint64 m_wallFrom = std::numeric_limits<qint64>::max() - kQuarterHourMs;
     qint64 m_wallOffsetMs = 0;
-    qint64 m_instantQuarter = std::numeric_limits<qint64>::min();
+    qint64 m_instantFrom = std::numeric_limits<qint64>::max() - kQuarterHourMs;
     int m_instantOffset = 0;
 };
 
@@ -157,9 +161,14 @@ public:
         for (;;) {
             const char* d = m_buffer.constData();
             const qsizetype n = m_buffer.size();
-            qsizetype i = m_scan;
-            while (i < n && d[i] != '\n' && d[i] != '\r')
-                ++i;
+            // The first CR or LF from m_scan on: memchr looks at many bytes at a time.
+            qsizetype i = n;
+            if (m_scan < n) {
+                const void* lf = std::memchr(d + m_scan, '\n', static_cast<std::size_t>(n - m_scan));
+                i = lf ? static_cast<const char*>(lf) - d : n;
+                if (const void* cr = std::memchr(d + m_scan, '\r', static_cast<std::size_t>(i - m_scan)))
+                    i = static_cast<const char*>(cr) - d;
+            }
             if (i < n && !(d[i] == '\r' && i + 1 == n && !m_eof)) {
                 line = QByteArrayView(d + m_pos, i - m_pos);
                 m_pos = i + 1;
@@ -351,9 +360,17 @@ bool TrendFileReader::ReadTrendHeader(const QString& path, TrendHeader& header)
         show(static_cast<int>(MsgKind::Warning), QStringLiteral("TREND RECORDER DATA FILE ERROR!"));
         return false;
     }
+    auto kept = std::make_shared<TrendLines>();
+    kept->path = QFileInfo(path).absoluteFilePath();
+    kept->size = f.size();
+    kept->modified = f.fileTime(QFileDevice::FileModificationTime);
+    reserveLines(kept->lines, kept->size);
     Source source(f);
-    const bool ok = readHeader(source, header);
+    const bool ok = readHeader(source, header, kept.get());
     header.fileDate = TrendFileDate(path, header.headerDate);
+    header.path = path;
+    if (ok)
+        header.parsedLines = std::move(kept);
     return ok;
 }
 
@@ -363,11 +380,17 @@ bool TrendFileReader::ReadTrendHeader(const QByteArray& bytes, TrendHeader& head
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
+    auto kept = std::make_shared<TrendLines>();
+    kept->bytes = bytes;
+    reserveLines(kept->lines, bytes.size());
     Source source(buffer);
-    return readHeader(source, header);
+    const bool ok = readHeader(source, header, kept.get());
+    if (ok)
+        header.parsedLines = std::move(kept);
+    return ok;
 }
 
-bool TrendFileReader::readHeader(Source& source, TrendHeader& header)
+bool TrendFileReader::readHeader(Source& source, TrendHeader& header, TrendLines* kept)
 {
     FileHeaderReader common(m_models);
     common.reset();
@@ -379,10 +402,14 @@ bool TrendFileReader::readHeader(Source& source, TrendHeader& header)
     std::array<bool, kTrendChannels> scaleFlags{};
     bool anyScale = false;
 
+    // The data lines are taken apart here once; the data pass works from what is kept.
+    bool damaged = false;
+    kept->complete = true;
     auto skip = [&](int lineNumber) {
         ++header.skippedLines;
         if (static_cast<int>(header.skippedLineNumbers.size()) < kMaxSkippedNumbers)
             header.skippedLineNumbers.push_back(lineNumber);
+        damaged = true;
     };
 
     QByteArrayView raw;
@@ -399,6 +426,14 @@ bool TrendFileReader::readHeader(Source& source, TrendHeader& header)
                 ++header.dataLines;
                 if (p.timeKind == TrendDataLineParse::Milliseconds)
                     header.milliseconds = true;
+                if (kept->complete) {
+                    if (kept->lines.size() < static_cast<std::size_t>(kTrendKeptLines)) {
+                        kept->lines.push_back({p.values, p.msecsOfDay, p.timeKind, damaged});
+                    } else {
+                        kept->complete = false;
+                    }
+                }
+                damaged = false;
             } else {
                 skip(lineNumber);
             }
@@ -576,6 +611,12 @@ bool TrendFileReader::ReadTrendData(const QString& path, const TrendHeader& head
                                     TrendData& data, ExportRing* ring)
 {
     data = TrendData{};
+    return AppendTrendData(path, header, first, last, data, ring);
+}
+
+bool TrendFileReader::AppendTrendData(const QString& path, const TrendHeader& header, int first, int last,
+                                      TrendData& data, ExportRing* ring)
+{
     if (!header.anySignal())
         return false;
     QFile f(path);
@@ -583,8 +624,15 @@ bool TrendFileReader::ReadTrendData(const QString& path, const TrendHeader& head
         show(static_cast<int>(MsgKind::Warning), QStringLiteral("TREND RECORDER DATA FILE ERROR!"));
         return false;
     }
+    // The header pass kept the lines of this file when it has not changed since.
+    const TrendLines* kept = header.parsedLines.get();
+    if (kept && !kept->path.isEmpty() && kept->path == QFileInfo(path).absoluteFilePath() && kept->size == f.size()
+        && kept->modified == f.fileTime(QFileDevice::FileModificationTime))
+        if (const std::vector<TrendLine>* lines = keptLines(header, last))
+            return buildData(*lines, true, header, first, last, data, ring);
     Source source(f);
-    return readData(source, header, first, last, data, ring);
+    std::vector<TrendLine> lines;
+    return collectLines(source, last, lines) && buildData(lines, false, header, first, last, data, ring);
 }
 
 bool TrendFileReader::ReadTrendData(const QByteArray& bytes, const TrendHeader& header, int first, int last,
@@ -593,37 +641,34 @@ bool TrendFileReader::ReadTrendData(const QByteArray& bytes, const TrendHeader& 
     data = TrendData{};
     if (!header.anySignal())
         return false;
+    const TrendLines* kept = header.parsedLines.get();
+    if (kept && kept->path.isEmpty() && kept->bytes.size() == bytes.size()
+        && (kept->bytes.constData() == bytes.constData() || kept->bytes == bytes))
+        if (const std::vector<TrendLine>* lines = keptLines(header, last))
+            return buildData(*lines, true, header, first, last, data, ring);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     Source source(buffer);
-    return readData(source, header, first, last, data, ring);
+    std::vector<TrendLine> lines;
+    return collectLines(source, last, lines) && buildData(lines, false, header, first, last, data, ring);
 }
 
-bool TrendFileReader::readData(Source& source, const TrendHeader& header, int first, int last, TrendData& data,
-                               ExportRing* ring)
+const std::vector<TrendLine>* TrendFileReader::keptLines(const TrendHeader& header, int last) const
 {
-    // Times are worked out on the wall clock the lines were written by (ms counted as if the
-    // local day had no zone) and turned into real instants only at the end: a day with a
-    // daylight-saving change is then 23 or 25 hours long, as the lines say.
-    const QDate startDate = header.startDate();
-    qint64 day = QDateTime(startDate, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
-    qint64 previous = day;
-    LocalOffsets offsets;
-    qint64 firstLineMs = -1; // time of day of the first line (files without milliseconds)
-    qint64 lineMs = 0;
-    std::vector<TrendValues> rows; // only for the export ring
-    std::vector<char> gapBefore;   // per sample: damaged lines came between it and the one before
-    bool pendingGap = false;
-    bool inData = false;
-    int i = 0;
-    const int span = std::max(1, last);
-    const qsizetype expected = std::clamp(last - first + 1, 0, kTrendMaxRecords);
-    data.msecs.reserve(expected);
-    for (int k = 0; k < kTrendChannels; ++k)
-        if (header.hasSignal(k))
-            data.values[static_cast<std::size_t>(k)].reserve(expected);
+    const TrendLines* kept = header.parsedLines.get();
+    if (!kept || (!kept->complete && static_cast<std::size_t>(std::max(last, 0)) >= kept->lines.size()))
+        return nullptr;
+    return &kept->lines;
+}
 
+// The good data lines 1..last of a source, as the header pass keeps them, for a data pass that
+// has none kept. The progress is told per line here, as the lines are read.
+bool TrendFileReader::collectLines(Source& source, int last, std::vector<TrendLine>& lines)
+{
+    bool damaged = false;
+    bool inData = false;
+    const int span = std::max(1, last);
     QByteArrayView raw;
     while (source.next(raw)) {
         const QByteArrayView trimmed = trimmedBytes(raw);
@@ -640,19 +685,57 @@ bool TrendFileReader::readData(Source& source, const TrendHeader& header, int fi
             continue;
         const TrendDataLineParse p = ParseTrendDataLine(trimmed);
         if (p.status != TrendDataLineParse::Good) {
-            pendingGap = true; // the lines the first pass counts as skipped
+            damaged = true; // the lines the first pass counts as skipped
             continue;
         }
-        ++i;
+        const int i = static_cast<int>(lines.size()) + 1;
         if (m_progress && !m_progress(static_cast<int>(std::lround(100.0 * i / span))))
             return false;
+        if (i > last)
+            break;
+        lines.push_back({p.values, p.msecsOfDay, p.timeKind, damaged});
+        damaged = false;
+    }
+    return true;
+}
+
+bool TrendFileReader::buildData(const std::vector<TrendLine>& lines, bool progress, const TrendHeader& header,
+                                int first, int last, TrendData& data, ExportRing* ring)
+{
+    // Times are worked out on the wall clock the lines were written by (ms counted as if the
+    // local day had no zone) and turned into real instants only at the end: a day with a
+    // daylight-saving change is then 23 or 25 hours long, as the lines say.
+    const QDate startDate = header.startDate();
+    qint64 day = QDateTime(startDate, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    qint64 previous = day;
+    LocalOffsets offsets;
+    qint64 firstLineMs = -1; // time of day of the first line (files without milliseconds)
+    qint64 lineMs = 0;
+    // This file's samples go after those already in `data` (a series), sorted among themselves:
+    // sample j is line skip + j, for the lines first..last that there are.
+    const std::size_t base = data.msecs.size();
+    const std::size_t available = last <= 0 ? 0 : std::min(lines.size(), static_cast<std::size_t>(last));
+    const std::size_t skip = first < 1 ? 0 : std::min(available, static_cast<std::size_t>(first - 1));
+    const std::size_t count = available - skip;
+    data.msecs.resize(base + count);
+    std::vector<char> gapBefore(count); // per sample: damaged lines came between it and the one before
+    int stepsBack = 0;
+    const int span = std::max(1, last);
+
+    int i = 0;
+    for (const TrendLine& line : lines) {
+        ++i;
+        if (progress && m_progress && !m_progress(static_cast<int>(std::lround(100.0 * i / span)))) {
+            data.msecs.resize(base);
+            return false;
+        }
         if (i > last)
             break;
 
         qint64 at = 0;
         if (header.milliseconds) {
-            if (p.timeKind != TrendDataLineParse::NoTime)
-                lineMs = p.msecsOfDay;
+            if (line.timeKind != TrendDataLineParse::NoTime)
+                lineMs = line.msecsOfDay;
             at = day + lineMs;
             // Past midnight the time of day starts again; a clock set back an hour is not a
             // new day.
@@ -663,56 +746,59 @@ bool TrendFileReader::readData(Source& source, const TrendHeader& header, int fi
             previous = at;
         } else {
             if (firstLineMs < 0)
-                firstLineMs = p.timeKind == TrendDataLineParse::Seconds ? p.msecsOfDay : 0;
+                firstLineMs = line.timeKind == TrendDataLineParse::Seconds ? line.msecsOfDay : 0;
             // One line every 86.4 ms (a millionth of a day), as these files have always been shown.
             at = day + firstLineMs + (static_cast<qint64>(i) - 1) * 864 / 10;
         }
-        if (i < first) {
-            pendingGap = false;
+        if (i < first)
             continue;
-        }
         at = offsets.instantOfWallClock(at);
-        if (!data.msecs.empty() && at < data.msecs.back())
-            ++data.clockStepsBack;
-        gapBefore.push_back(pendingGap && !data.msecs.empty() ? 1 : 0);
-        pendingGap = false;
-        data.msecs.push_back(at);
-        for (int k = 0; k < kTrendChannels; ++k)
-            if (header.hasSignal(k))
-                data.values[static_cast<std::size_t>(k)].push_back(
-                    static_cast<double>(p.values[static_cast<std::size_t>(k)]) / kFixedOne);
-        if (ring)
-            rows.push_back(p.values);
+        const std::size_t j = static_cast<std::size_t>(i - 1) - skip;
+        if (j > 0 && at < data.msecs[base + j - 1])
+            ++stepsBack;
+        gapBefore[j] = line.damagedBefore && j > 0 ? 1 : 0;
+        data.msecs[base + j] = at;
+    }
+    // Channel by channel: each a plain loop over the lines.
+    for (int k = 0; k < kTrendChannels; ++k) {
+        if (!header.hasSignal(k))
+            continue;
+        const auto c = static_cast<std::size_t>(k);
+        std::vector<double>& values = data.values[c];
+        values.resize(base + count);
+        for (std::size_t j = 0; j < count; ++j)
+            values[base + j] = static_cast<double>(lines[skip + j].values[c]) / kFixedOne;
     }
 
     // Samples in time order; the order only breaks where the clock was set back.
     std::vector<std::size_t> order;
-    if (data.clockStepsBack > 0 || ring) {
-        order.resize(data.msecs.size());
+    if (stepsBack > 0) {
+        order.resize(count);
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return data.msecs[a] < data.msecs[b]; });
-    }
-    if (data.clockStepsBack > 0) {
-        auto permute = [&](auto& v) {
-            auto sorted = v;
-            for (std::size_t j = 0; j < order.size(); ++j)
-                sorted[j] = v[order[j]];
-            v = std::move(sorted);
+                         [&](std::size_t a, std::size_t b) { return data.msecs[base + a] < data.msecs[base + b]; });
+        auto permute = [&](auto& v, std::size_t from) {
+            std::vector<std::decay_t<decltype(v[0])>> sorted(count);
+            for (std::size_t j = 0; j < count; ++j)
+                sorted[j] = v[from + order[j]];
+            std::copy(sorted.begin(), sorted.end(), v.begin() + static_cast<std::ptrdiff_t>(from));
         };
-        permute(data.msecs);
-        permute(gapBefore);
-        for (auto& v : data.values)
-            if (!v.empty())
-                permute(v);
+        permute(data.msecs, base);
+        permute(gapBefore, 0);
+        for (int k = 0; k < kTrendChannels; ++k)
+            if (header.hasSignal(k))
+                permute(data.values[static_cast<std::size_t>(k)], base);
     }
-    for (std::size_t j = 1; j < gapBefore.size(); ++j)
+    for (std::size_t j = 1; j < count; ++j)
         if (gapBefore[j])
-            data.gaps.push_back(j);
-    // Row order[j] of the file is sample j of the (sorted) time axis.
+            data.gaps.push_back(base + j);
+    // Line order[j] of the file is sample j of the (sorted) time axis.
     if (ring)
-        for (std::size_t j = 0; j < order.size(); ++j)
-            ring->AddExportRow(rows[order[j]], offsets.localTime(data.msecs[j]));
+        for (std::size_t j = 0; j < count; ++j) {
+            const qint64 at = data.msecs[base + j];
+            ring->AddExportRow(lines[skip + (order.empty() ? j : order[j])].values, at, offsets.offsetAt(at));
+        }
+    data.clockStepsBack += stepsBack;
     data.lines = static_cast<int>(data.msecs.size());
     if (!data.msecs.empty()) {
         data.firstMsecs = data.msecs.front();

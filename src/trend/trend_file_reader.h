@@ -7,10 +7,13 @@
 #include "export_ring.h"
 #include "trend_format.h"
 
+#include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace zrv {
@@ -55,6 +58,28 @@ struct TrendChannelInfo {
     bool specialScaling = false;
 };
 
+// A good data line as the header pass took it apart, kept for the data pass.
+struct TrendLine {
+    TrendValues values{};
+    int msecsOfDay = 0;
+    TrendDataLineParse::TimeKind timeKind = TrendDataLineParse::NoTime;
+    bool damagedBefore = false; // damaged lines came between it and the good line before
+};
+
+// The good data lines the header pass met, from the first, so that the data pass need not read
+// and parse the file a second time. Only a bounded number is kept: a longer file is read again.
+struct TrendLines {
+    // The source they came from: a file (its absolute path) as it was then, or bytes in memory.
+    QString path;
+    qint64 size = -1;
+    QDateTime modified;
+    QByteArray bytes;
+    std::vector<TrendLine> lines;
+    bool complete = false; // every good line of the source is here
+};
+// What a header pass keeps of the data lines at most (about 3 MB per 50,000 lines).
+inline constexpr int kTrendKeptLines = 4 * kTrendMaxRecords;
+
 struct TrendHeader {
     int modelNumber = 0;
     int flashNumber = 0;
@@ -71,6 +96,9 @@ struct TrendHeader {
     // Damaged lines skipped, with the first line numbers (counted over every line from 1).
     int skippedLines = 0;
     std::vector<int> skippedLineNumbers;
+    // The file the header was read from (empty for bytes in memory), and its data lines.
+    QString path;
+    std::shared_ptr<const TrendLines> parsedLines;
 
     bool hasSignal(int channel) const; // 0..5
     bool anySignal() const;
@@ -110,6 +138,11 @@ public:
     // Data lines first..last (counted from 1 over the good data lines).
     bool ReadTrendData(const QString& path, const TrendHeader& header, int first, int last, TrendData& data,
                        ExportRing* ring = nullptr);
+    // As ReadTrendData, but the samples are appended to `data` (the files of a series read as one
+    // trace): its gaps, clock steps, lines and first and last times then take in the file's. The
+    // samples of the file are sorted among themselves only. On failure `data` is as it was.
+    bool AppendTrendData(const QString& path, const TrendHeader& header, int first, int last, TrendData& data,
+                         ExportRing* ring = nullptr);
 
     const QStringList& messages() const { return m_messages; }
 
@@ -120,8 +153,12 @@ public:
 
 private:
     class Source;
-    bool readHeader(Source& source, TrendHeader& header);
-    bool readData(Source& source, const TrendHeader& header, int first, int last, TrendData& data, ExportRing* ring);
+    bool readHeader(Source& source, TrendHeader& header, TrendLines* kept);
+    bool collectLines(Source& source, int last, std::vector<TrendLine>& lines);
+    bool buildData(const std::vector<TrendLine>& lines, bool progress, const TrendHeader& header, int first, int last,
+                   TrendData& data, ExportRing* ring);
+    // The kept lines of the header when they are those of this source and reach `last`.
+    const std::vector<TrendLine>* keptLines(const TrendHeader& header, int last) const;
     void show(int kind, const QString& text);
     int confirm(const QString& text);
 

@@ -2,6 +2,10 @@
 
 #include <QStringBuilder>
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace zrv {
 
 QString TrendValueText(fixed_t value)
@@ -111,6 +115,49 @@ fixed_t parseNumberBytes(QByteArrayView text)
     return ParseTrendNumber(QString::fromLatin1(text.data(), text.size()));
 }
 
+// A value field as the writer makes it when two decimals fit ("   12.50", "-1234.56"): blanks, an
+// optional sign and up to five digits before a "." at the sixth place, two digits after it. The
+// eight bytes are looked at as one word (byte i of the field is bits 8i..8i+7). False for any other
+// field, which then goes the general way; the value is the one parseNumberBytes gives.
+bool parseTwoDecimalField(const char* p, fixed_t& value)
+{
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    std::uint64_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&x, p, sizeof x);
+    } else {
+        for (int i = 7; i >= 0; --i)
+            x = (x << 8) | static_cast<unsigned char>(p[i]);
+    }
+    // The high bit of every byte that is an ASCII digit: at least 0x30, not above 0x39.
+    const std::uint64_t low = x & ~kHigh;
+    const std::uint64_t digits = (low + 0x5050505050505050ULL) & ~(low + 0x4646464646464646ULL) & ~x & kHigh;
+    if ((digits & 0x8080000000000000ULL) != 0x8080000000000000ULL || p[5] != '.')
+        return false;
+    // The whole part: the digits that end at byte 4, after blanks and at most one sign.
+    const std::uint64_t others = ~digits & 0x0000008080808080ULL;
+    const int start = others ? (63 - std::countl_zero(others)) / 8 + 1 : 0;
+    bool negative = false;
+    if (start > 0) {
+        const std::uint64_t blanksBefore = start > 1 ? (1ULL << (8 * (start - 1))) - 1 : 0;
+        if (((x ^ 0x2020202020202020ULL) & blanksBefore) != 0)
+            return false;
+        const char c = p[start - 1];
+        if (c != ' ' && c != '-' && c != '+')
+            return false;
+        negative = c == '-';
+    }
+    // Digits start..4 as an eight-digit number with leading zeros (byte 0 the most significant).
+    const std::uint64_t wholeBytes = 0x000000FFFFFFFFFFULL & ~((1ULL << (8 * start)) - 1);
+    std::uint64_t w = ((x & 0x0F0F0F0F0F0F0F0FULL) & wholeBytes) << 24;
+    w = (w * 2561) >> 8;
+    w = ((w & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+    const auto whole = static_cast<std::int64_t>(static_cast<std::uint32_t>(((w & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32));
+    const std::int64_t raw = whole * kFixedOne + (p[6] - '0') * 1000 + (p[7] - '0') * 100;
+    value = negative ? -raw : raw;
+    return true;
+}
+
 int twoDigits(QByteArrayView s, qsizetype at)
 {
     if (!isDigit(s[at]) || !isDigit(s[at + 1]))
@@ -141,8 +188,12 @@ TrendDataLineParse ParseTrendDataLine(QByteArrayView line)
     // A power cut leaves NUL bytes where the disk had not caught up: such a line is damage.
     if (line.indexOf('\0') >= 0)
         return r;
-    for (int k = 0; k < kTrendChannels; ++k)
-        r.values[static_cast<std::size_t>(k)] = parseNumberBytes(line.sliced(12 * k + 3, kTrendValueWidth));
+    for (int k = 0; k < kTrendChannels; ++k) {
+        fixed_t& v = r.values[static_cast<std::size_t>(k)];
+        const qsizetype at = 12 * k + 3;
+        if (!parseTwoDecimalField(line.data() + at, v))
+            v = parseNumberBytes(line.sliced(at, kTrendValueWidth));
+    }
 
     if (n == 72) {
         r.timeKind = TrendDataLineParse::NoTime;
@@ -155,7 +206,8 @@ TrendDataLineParse ParseTrendDataLine(QByteArrayView line)
                 return r;
             ms = hi * 10 + (line[86] - '0');
         }
-        if (h < 0 || m < 0 || s < 0 || !QTime::isValid(h, m, s, ms))
+        // QTime::isValid's ranges, without the call per line.
+        if (h < 0 || m < 0 || s < 0 || h > 23 || m > 59 || s > 59 || ms > 999)
             return r;
         r.msecsOfDay = ((h * 60 + m) * 60 + s) * 1000 + ms;
         r.timeKind = n == kTrendDataLineLength ? TrendDataLineParse::Milliseconds : TrendDataLineParse::Seconds;

@@ -81,6 +81,13 @@ bool TrendSeriesReader::read(const QStringList& files, const TrendHeader& first,
         total += sizes.back();
     }
     qint64 done = 0;
+    // Room for every file's lines at once, so that appending a file never moves those before it.
+    const auto room = static_cast<std::size_t>(
+        std::clamp<qint64>(total / kTrendDataLineLengthSeconds, 1, static_cast<qint64>(files.size()) * kTrendKeptLines));
+    data.msecs.reserve(room);
+    for (int k = 0; k < kTrendChannels; ++k)
+        if (first.hasSignal(k))
+            data.values[static_cast<std::size_t>(k)].reserve(room);
 
     for (int i = 0; i < files.size(); ++i) {
         const QString& path = files[i];
@@ -97,8 +104,11 @@ bool TrendSeriesReader::read(const QStringList& files, const TrendHeader& first,
             }
             return true;
         });
-        TrendHeader header;
-        if (!reader.ReadTrendHeader(path, header)) {
+        // The file the user chose was read already: its header (and the lines it kept) serve.
+        TrendHeader own;
+        const bool chosen = !first.path.isEmpty()
+            && QFileInfo(first.path).absoluteFilePath() == QFileInfo(path).absoluteFilePath();
+        if (!chosen && !reader.ReadTrendHeader(path, own)) {
             if (m_aborted)
                 return false;
             m_messages << reader.messages();
@@ -107,6 +117,7 @@ bool TrendSeriesReader::read(const QStringList& files, const TrendHeader& first,
             done += size;
             continue;
         }
+        const TrendHeader& header = chosen ? first : own;
         bool same = header.flashNumber == first.flashNumber && header.modelNumber == first.modelNumber;
         for (int k = 0; k < kTrendChannels; ++k)
             same = same && header.channels[static_cast<std::size_t>(k)].row == first.channels[static_cast<std::size_t>(k)].row;
@@ -122,8 +133,11 @@ bool TrendSeriesReader::read(const QStringList& files, const TrendHeader& first,
         }
         m_skipped += header.skippedLines;
 
-        TrendData part;
-        if (!reader.ReadTrendData(path, header, 1, header.dataLines, part, ring)) {
+        // The file's samples go straight after those before it.
+        const std::size_t offset = data.msecs.size();
+        const std::size_t gapsBefore = data.gaps.size();
+        const qint64 lastBefore = offset > 0 ? data.msecs.back() : 0;
+        if (!reader.AppendTrendData(path, header, 1, header.dataLines, data, ring)) {
             if (m_aborted)
                 return false;
             m_messages << reader.messages();
@@ -132,23 +146,13 @@ bool TrendSeriesReader::read(const QStringList& files, const TrendHeader& first,
             done += size;
             continue;
         }
-        if (!data.msecs.empty() && !part.msecs.empty() && part.msecs.front() < data.msecs.back())
+        const bool added = data.msecs.size() > offset;
+        if (offset > 0 && added && data.msecs[offset] < lastBefore)
             ++data.clockStepsBack;
         // A file left out between two read ones is a hole in the recording, not a straight line.
-        const std::size_t offset = data.msecs.size();
-        if (offset > 0 && !part.msecs.empty() && leftOutSinceLastRead)
-            data.gaps.push_back(offset);
-        for (std::size_t g : part.gaps)
-            data.gaps.push_back(offset + g);
+        if (offset > 0 && added && leftOutSinceLastRead)
+            data.gaps.insert(data.gaps.begin() + static_cast<std::ptrdiff_t>(gapsBefore), offset);
         leftOutSinceLastRead = false;
-        data.clockStepsBack += part.clockStepsBack;
-        data.msecs.insert(data.msecs.end(), part.msecs.begin(), part.msecs.end());
-        for (int k = 0; k < kTrendChannels; ++k) {
-            const auto c = static_cast<std::size_t>(k);
-            if (first.hasSignal(k))
-                data.values[c].insert(data.values[c].end(), part.values[c].begin(), part.values[c].end());
-        }
-        data.lines += part.lines;
         done += size;
     }
     if (data.msecs.empty())

@@ -80,6 +80,73 @@ void ChartData::appendRow(double t, std::span<const double> values)
         append(ch, t, values[static_cast<size_t>(ch)]);
 }
 
+void ChartData::appendSamples(int ch, std::span<const double> t, std::span<const double> v)
+{
+    if (ch < 0 || ch >= channelCount())
+        return;
+    Channel& c = m_channels[static_cast<size_t>(ch)];
+    const auto from = static_cast<qsizetype>(c.v.size());
+    const std::size_t n = std::min(t.size(), v.size());
+    c.t.reserve(c.t.size() + n);
+    c.v.reserve(c.v.size() + n);
+    // The usual case, finite times in order after the newest: copied as they are.
+    bool inOrder = true;
+    for (std::size_t i = 0; i < n && inOrder; ++i)
+        inOrder = std::isfinite(t[i]) && (i > 0 ? t[i] >= t[i - 1] : c.t.size() <= static_cast<size_t>(c.begin) || t[i] >= c.t.back());
+    if (inOrder) {
+        c.t.insert(c.t.end(), t.begin(), t.begin() + static_cast<std::ptrdiff_t>(n));
+        c.v.insert(c.v.end(), v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    for (std::size_t i = 0; i < n && !inOrder; ++i) {
+        double at = t[i];
+        if (!std::isfinite(at))
+            continue;
+        if (static_cast<qsizetype>(c.t.size()) > c.begin && at < c.t.back())
+            at = c.t.back();
+        c.t.push_back(at);
+        c.v.push_back(v[i]);
+    }
+    rebuildLevelsFrom(c, from);
+    trim(c);
+    ++m_revision;
+}
+
+void ChartData::rebuildLevelsFrom(Channel& c, qsizetype from)
+{
+    // Level 0 from the samples, each higher level from the one below: a block's minimum is the
+    // first smallest of its parts, exactly what adding the samples one by one keeps.
+    const auto size = static_cast<qsizetype>(c.v.size());
+    qsizetype span = kBlock;
+    for (int k = 0; k < kLevels; ++k, span *= kBlock) {
+        auto& mins = c.mins[k];
+        auto& maxs = c.maxs[k];
+        const auto first = static_cast<std::size_t>(from / span);
+        mins.resize(std::min(mins.size(), first));
+        maxs.resize(std::min(maxs.size(), first));
+        const qsizetype parts = k == 0 ? size : static_cast<qsizetype>(c.mins[k - 1].size());
+        for (auto j = static_cast<qsizetype>(mins.size()); j * kBlock < parts; ++j) {
+            double mn = kInf, mx = -kInf;
+            const qsizetype end = std::min(parts, (j + 1) * kBlock);
+            if (k == 0) {
+                for (qsizetype i = j * kBlock; i < end; ++i) {
+                    const double x = c.v[static_cast<size_t>(i)];
+                    if (!std::isnan(x)) {
+                        mn = std::min(mn, x);
+                        mx = std::max(mx, x);
+                    }
+                }
+            } else {
+                for (qsizetype i = j * kBlock; i < end; ++i) {
+                    mn = std::min(mn, c.mins[k - 1][static_cast<size_t>(i)]);
+                    mx = std::max(mx, c.maxs[k - 1][static_cast<size_t>(i)]);
+                }
+            }
+            mins.push_back(mn);
+            maxs.push_back(mx);
+        }
+    }
+}
+
 void ChartData::clear()
 {
     for (int ch = 0; ch < channelCount(); ++ch)

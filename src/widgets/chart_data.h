@@ -47,6 +47,10 @@ public:
     bool append(int ch, double t, double v);
     // One sample per channel at time t, for channels 0 .. values.size() - 1.
     void appendRow(double t, std::span<const double> values);
+    // The samples (t[i], v[i]) appended to channel ch at once, with the rules of append() for each
+    // (a file loaded into the chart): the summaries are made block by block instead of sample by
+    // sample.
+    void appendSamples(int ch, std::span<const double> t, std::span<const double> v);
 
     void clear();
     void clearChannel(int ch);
@@ -103,6 +107,8 @@ private:
         std::vector<double> maxs[kLevels];
     };
     void addToLevels(Channel& c, qsizetype at, double v);
+    // The summaries again from sample `from` on (the blocks that hold it summed anew).
+    void rebuildLevelsFrom(Channel& c, qsizetype from);
     void rebuildLevels(Channel& c);
     void trim(Channel& c);
     void dropFront(Channel& c, qsizetype count);

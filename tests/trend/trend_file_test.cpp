@@ -234,6 +234,86 @@ TEST_F(TrendFileTest, DamagedLinesAreSkippedAndCounted)
 
 // A damaged scaling, scale-active or units line is the file's error, with the line number, not a
 // full scale of 0 that would draw every trace flat.
+// The header pass keeps the data lines it parsed, and the data pass builds from them: it must
+// give exactly what reading the file again gives, for any range of lines, with damaged lines,
+// lines without milliseconds or without a time, a clock set back and midnight; and a file that
+// changed after the header pass is read again.
+TEST_F(TrendFileTest, DataFromTheKeptLinesEqualsDataReadAgain)
+{
+    QStringList lines = handHeader(project);
+    const int begin = static_cast<int>(lines.size());
+    for (int i = 0; i < 40; ++i)
+        lines << TrendDataLine({fx(i * 1.25), fx(-i), 0, 0, 0, fx(i % 7)}, QTime(23, 59, 50).addMSecs(i * 400));
+    lines[begin + 3] = lines[begin + 3].left(30) + "garbage" + lines[begin + 3].mid(37);
+    lines[begin + 5] = lines[begin + 5].left(72);                                  // no time
+    lines[begin + 8] = lines[begin + 8].left(75) + "23:59:53;";                    // seconds only
+    lines[begin + 12] = TrendDataLine({fx(7), 0, 0, 0, 0, 0}, QTime(22, 59, 0));   // clock set back
+    lines.insert(begin + 20, QString());
+    lines.insert(begin + 21, QStringLiteral("[NOT A SECTION]"));
+    lines[begin + 30] = QString(lines[begin + 30]).replace(40, 1, QChar(0));
+    const QByteArray bytes = crlfLines(lines);
+    ASSERT_TRUE(writeFile(path("mix.ZRVO"), bytes));
+
+    auto expectSame = [](const TrendData& a, const ExportRing& ra, const TrendData& b, const ExportRing& rb) {
+        EXPECT_EQ(a.msecs, b.msecs);
+        for (std::size_t k = 0; k < kTrendChannels; ++k)
+            EXPECT_EQ(a.values[k], b.values[k]) << k;
+        EXPECT_EQ(a.gaps, b.gaps);
+        EXPECT_EQ(a.clockStepsBack, b.clockStepsBack);
+        EXPECT_EQ(a.lines, b.lines);
+        EXPECT_EQ(a.firstMsecs, b.firstMsecs);
+        EXPECT_EQ(a.lastMsecs, b.lastMsecs);
+        ASSERT_EQ(ra.count(), rb.count());
+        for (int i = 0; i < ra.count(); ++i) {
+            EXPECT_EQ(ra.at(i).time, rb.at(i).time) << i;
+            EXPECT_EQ(ra.at(i).time.offsetFromUtc(), rb.at(i).time.offsetFromUtc()) << i;
+            EXPECT_EQ(ra.at(i).values, rb.at(i).values) << i;
+        }
+    };
+    TrendFileReader reader(project.models, project.signalTable, nullptr);
+    TrendHeader kept, fromBytes;
+    ASSERT_TRUE(reader.ReadTrendHeader(path("mix.ZRVO"), kept));
+    ASSERT_TRUE(reader.ReadTrendHeader(bytes, fromBytes));
+    ASSERT_TRUE(kept.parsedLines && fromBytes.parsedLines);
+    EXPECT_EQ(kept.dataLines, 38);
+    EXPECT_EQ(kept.skippedLines, 3);
+    TrendHeader again = kept, againBytes = fromBytes;
+    again.parsedLines.reset();
+    againBytes.parsedLines.reset();
+    againBytes.fileDate = kept.fileDate; // bytes have no file date: the same day for both
+
+    const std::pair<int, int> ranges[] = {{1, 38}, {1, 100}, {4, 30}, {13, 13}, {0, 5}, {39, 50}, {10, 3}};
+    for (const auto& [first, last] : ranges) {
+        SCOPED_TRACE(testing::Message() << "lines " << first << ".." << last);
+        TrendData a, b;
+        ExportRing ra(16), rb(16);
+        ASSERT_EQ(reader.ReadTrendData(path("mix.ZRVO"), kept, first, last, a, &ra),
+                  reader.ReadTrendData(path("mix.ZRVO"), again, first, last, b, &rb));
+        expectSame(a, ra, b, rb);
+        fromBytes.fileDate = kept.fileDate;
+        TrendData c, d;
+        ExportRing rc(16), rd(16);
+        ASSERT_EQ(reader.ReadTrendData(bytes, fromBytes, first, last, c, &rc),
+                  reader.ReadTrendData(bytes, againBytes, first, last, d, &rd));
+        expectSame(c, rc, d, rd);
+        expectSame(a, ra, c, rc);
+    }
+    TrendData whole;
+    ASSERT_TRUE(reader.ReadTrendData(path("mix.ZRVO"), kept, 1, kept.dataLines, whole));
+    EXPECT_EQ(whole.clockStepsBack, 1);
+    EXPECT_EQ(whole.gaps.size(), 3u);
+
+    // Changed since the header pass (same size, a later time): the file is what counts.
+    QByteArray changed = bytes;
+    changed.replace("S1=    0.00;S2=    0.00;", "S1=  999.00;S2=    0.00;");
+    ASSERT_EQ(changed.size(), bytes.size());
+    ASSERT_TRUE(writeFile(path("mix.ZRVO"), changed));
+    setModified(path("mix.ZRVO"), QDateTime::currentDateTime().addSecs(60));
+    TrendData after;
+    ASSERT_TRUE(reader.ReadTrendData(path("mix.ZRVO"), kept, 1, kept.dataLines, after));
+    EXPECT_NE(std::find(after.values[0].begin(), after.values[0].end(), 999.0), after.values[0].end());
+}
+
 TEST_F(TrendFileTest, DamagedScalingAndUnitLinesFailWithTheirMessages)
 {
     const QStringList good = handHeader(project);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace zrv;
 
 TEST(TrendFormat, DataLineIsThe88CharacterLineWithRightAlignedValues)
@@ -71,6 +73,75 @@ TEST(TrendFormat, DataLineParseTellsGoodFromDamaged)
     };
     for (const auto& c : bad)
         EXPECT_EQ(ParseTrendDataLine(c.line).status, c.status) << c.line.toStdString();
+}
+
+// Value fields are read straight from their bytes; whatever the shape, a field must read as the
+// general number rule reads it (blanks around, a sign, "." as decimal point; no number gives 0).
+TEST(TrendFormat, ValueFieldsReadAsTheGeneralRuleReadsThem)
+{
+    auto lineWith = [](const std::array<QByteArray, kTrendChannels>& fields) -> QByteArray {
+        QByteArray line;
+        for (int k = 0; k < kTrendChannels; ++k)
+            line += "S" + QByteArray::number(k + 1) + "=" + fields[static_cast<std::size_t>(k)] + ";";
+        return line + "TM=01:02:03:004;";
+    };
+    const struct {
+        const char* field;
+        fixed_t value;
+    } table[] = {
+        {"   12.50", 125000},    {"-1234.56", -12345600}, {"99999.99", 999999900}, {"12345.67", 123456700},
+        {"   -0.00", 0},         {"    -.50", -5000},     {"     .50", 5000},      {"  +12.50", 125000},
+        {"00012.50", 125000},    {"-0012.50", -125000},   {"    0.01", 100},       {"   12.5 ", 125000},
+        {"  12.345", 123450},    {"     -12", -120000},   {"    12.5", 125000},    {"12.50   ", 125000},
+        {"-9999999", -99999990000}, {"99999999", 999999990000},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.field);
+        const TrendDataLineParse p = ParseTrendDataLine(lineWith({c.field, c.field, c.field, c.field, c.field, c.field}));
+        ASSERT_EQ(p.status, TrendDataLineParse::Good);
+        for (fixed_t v : p.values)
+            EXPECT_EQ(v, c.value);
+        EXPECT_EQ(c.value, ParseTrendNumber(QString::fromLatin1(c.field)));
+    }
+    // Shapes near the common one that are something else: each reads as the general rule says.
+    for (const char* field : {"  1 2.50", " --12.50", "  - 12.5", "  12.5x0", "  12,50 ", "\xB1\xB2\xB3.\xB4\xB5\xB6\xB7",
+                              " 1-12.50", "-  12.50", "  12..50", "+-012.50", "   12.5-", "123456.7", "   1e3.0",
+                              "  a12.50", "\t  12.50", "   *1.50"}) {
+        SCOPED_TRACE(field);
+        const TrendDataLineParse p = ParseTrendDataLine(lineWith({field, "    1.00", field, field, field, field}));
+        ASSERT_EQ(p.status, TrendDataLineParse::Good);
+        EXPECT_EQ(p.values[0], ParseTrendNumber(QString::fromLatin1(field)));
+        EXPECT_EQ(p.values[1], 10000);
+    }
+    // Every mix of blanks, sign and digits in front of ".dd": the value worked out digit by digit.
+    std::mt19937 rng(88);
+    for (int round = 0; round < 20000; ++round) {
+        std::array<QByteArray, kTrendChannels> fields;
+        std::array<fixed_t, kTrendChannels> want{};
+        for (std::size_t k = 0; k < kTrendChannels; ++k) {
+            const int digits = static_cast<int>(rng() % 6);
+            const int sign = static_cast<int>(rng() % 3); // none, "-", "+"
+            QByteArray whole;
+            fixed_t w = 0;
+            for (int d = 0; d < digits; ++d) {
+                const char c = static_cast<char>('0' + rng() % 10);
+                whole += c;
+                w = w * 10 + (c - '0');
+            }
+            if (sign > 0 && digits < 5)
+                whole.prepend(sign == 1 ? '-' : '+');
+            const char d1 = static_cast<char>('0' + rng() % 10), d2 = static_cast<char>('0' + rng() % 10);
+            fields[k] = whole.rightJustified(5, ' ') + '.' + d1 + d2;
+            const fixed_t raw = w * 10000 + (d1 - '0') * 1000 + (d2 - '0') * 100;
+            want[k] = whole.startsWith('-') ? -raw : raw;
+        }
+        const TrendDataLineParse p = ParseTrendDataLine(lineWith(fields));
+        ASSERT_EQ(p.status, TrendDataLineParse::Good);
+        for (std::size_t k = 0; k < kTrendChannels; ++k) {
+            ASSERT_EQ(p.values[k], want[k]) << fields[k].toStdString();
+            ASSERT_EQ(p.values[k], ParseTrendNumber(QString::fromLatin1(fields[k]))) << fields[k].toStdString();
+        }
+    }
 }
 
 TEST(TrendFormat, EntryLinesTakeSixEntriesInOrder)

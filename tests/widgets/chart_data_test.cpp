@@ -202,6 +202,78 @@ TEST(ChartDataAppend, RefusesBadTimesAndKeepsOrderWhenTheClockStepsBack)
     EXPECT_EQ(rows.value(1, 0), 2);
 }
 
+// A file handed over at once must give the chart exactly what sample-by-sample appends give:
+// the same samples (bad times dropped, earlier times filed at the newest) and the same summaries,
+// whether the channel held samples before, a batch ends inside a block, or trimming applies.
+TEST(ChartDataAppend, ManySamplesAtOnceEqualOneByOne)
+{
+    std::mt19937_64 rng(51);
+    std::uniform_int_distribution<int> rare(0, 999);
+    std::normal_distribution<double> walk(0.0, 1.0);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const qsizetype capacity : {qsizetype(0), qsizetype(70000)}) {
+        ChartData single(1), batched(1);
+        single.setCapacity(capacity);
+        batched.setCapacity(capacity);
+        double t = 0, v = 0;
+        // Batches of odd sizes: across block edges of every level, and past the capacity.
+        for (const int n : {1, 31, 33, 1000, 40000, 5, 40000}) {
+            std::vector<double> ts, vs;
+            for (int i = 0; i < n; ++i) {
+                const int r = rare(rng);
+                t += r < 50 ? -0.5 : r < 150 ? 0.0 : 0.02; // steps back and repeated times
+                v += walk(rng);
+                const double time = r == 999 ? kNaN : r == 998 ? inf : t;
+                const double value = r < 10 ? kNaN : r < 12 ? (r % 2 ? inf : -inf) : r < 14 ? -0.0 : v;
+                ts.push_back(time);
+                vs.push_back(value);
+                single.append(0, time, value);
+            }
+            batched.appendSamples(0, ts, vs);
+            ASSERT_EQ(batched.size(0), single.size(0));
+        }
+        for (qsizetype i = 0; i < single.size(0); ++i) {
+            ASSERT_EQ(batched.time(0, i), single.time(0, i)) << i;
+            const double a = batched.value(0, i), b = single.value(0, i);
+            ASSERT_TRUE(std::isnan(a) ? std::isnan(b) : a == b && std::signbit(a) == std::signbit(b)) << i;
+        }
+        // Runs of every length class from every position: each level's blocks are looked at.
+        for (qsizetype from = 0; from < single.size(0); from += 7)
+            for (const qsizetype length : {qsizetype(40), qsizetype(1100), qsizetype(34000)}) {
+                const ChartData::Bucket x = batched.summarize(0, from, from + length);
+                const ChartData::Bucket y = single.summarize(0, from, from + length);
+                ASSERT_EQ(x.hasNumber(), y.hasNumber()) << from << "+" << length;
+                if (y.hasNumber()) {
+                    ASSERT_EQ(x.min, y.min) << from << "+" << length;
+                    ASSERT_EQ(x.max, y.max) << from << "+" << length;
+                }
+            }
+        std::vector<ChartData::Bucket> a, b;
+        for (const int count : {1, 9, 640}) {
+            batched.columns(0, batched.firstTime(0), batched.lastTime(0), count, a);
+            single.columns(0, single.firstTime(0), single.lastTime(0), count, b);
+            for (int c = 0; c < count; ++c) {
+                const auto& x = a[static_cast<size_t>(c)];
+                const auto& y = b[static_cast<size_t>(c)];
+                ASSERT_EQ(x.count(), y.count()) << c;
+                if (y.hasNumber()) {
+                    EXPECT_EQ(x.min, y.min) << c;
+                    EXPECT_EQ(x.max, y.max) << c;
+                } else {
+                    EXPECT_FALSE(x.hasNumber()) << c;
+                }
+            }
+            expectColumnsMatchScan(batched, 0, batched.firstTime(0), batched.lastTime(0), count);
+        }
+    }
+    // An unknown channel takes nothing.
+    ChartData d(1);
+    const double one[] = {1};
+    d.appendSamples(1, one, one);
+    d.appendSamples(-1, one, one);
+    EXPECT_TRUE(d.isEmpty());
+}
+
 // Capacity keeps the newest samples; the span keeps the newest span plus the sample just before
 // it, so a window of that span still starts with a line. Both apply at once when set later.
 TEST(ChartDataTrim, CapacityAndSpan)

@@ -493,37 +493,51 @@ bool TTrender::loadPlaybackData(const QString& path, QStringList files)
     ResetYAxis(true);
     YAxisScaler::Options o = yOptions();
     bool widenAxis = false;
+    // The time axis, with a gap (NaN) halfway to the sample before wherever lines are missing: the
+    // same for every channel, made once; each channel is handed to the chart whole.
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> times;
+    times.reserve(data.msecs.size() + data.gaps.size());
+    for (std::size_t i = 0, gap = 0; i < data.msecs.size(); ++i) {
+        const double at = static_cast<double>(data.msecs[i]) / 1000.0;
+        if (gap < data.gaps.size() && data.gaps[gap] == i) {
+            times.push_back((static_cast<double>(data.msecs[i - 1]) / 1000.0 + at) / 2);
+            ++gap;
+        }
+        times.push_back(at);
+    }
+    std::vector<double> actual, percent;
     for (int n = 1; n <= kTrendChannels; ++n) {
         const std::vector<double>& values = data.values[static_cast<std::size_t>(n - 1)];
         if (selectedRow(n) <= 0 || values.empty())
             continue;
         const Channel& c = ch(n);
-        const auto samples = static_cast<qsizetype>(values.size() + data.gaps.size());
-        m_data.reserve(n - 1, samples);
-        m_data.reserve(n + kTrendChannels - 1, samples);
+        actual.resize(times.size());
+        percent.resize(times.size());
         double lo = values.front(), hi = values.front(), plo = 0, phi = 0;
         bool firstPercent = true;
         auto gap = data.gaps.begin();
-        constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            const double at = static_cast<double>(data.msecs[i]) / 1000.0;
+        for (std::size_t i = 0, at = 0; i < values.size(); ++i, ++at) {
             if (gap != data.gaps.end() && *gap == i) {
-                // Lines are missing here: a gap in the trace, halfway to the sample before.
-                const double gapAt = (static_cast<double>(data.msecs[i - 1]) / 1000.0 + at) / 2;
-                m_data.append(n - 1, gapAt, kNaN);
-                m_data.append(n + kTrendChannels - 1, gapAt, kNaN);
+                actual[at] = kNaN;
+                percent[at++] = kNaN;
                 ++gap;
             }
             const double v = values[i];
-            const double p = PercentOfFullScale(static_cast<fixed_t>(std::llround(v * kFixedOne)), c.maximum, c.minimum);
-            m_data.append(n - 1, at, v);
-            m_data.append(n + kTrendChannels - 1, at, p);
+            // v is the file's fixed-point value / 10000: v * 10000 lies within a hair of that whole
+            // number, so rounding half away from zero inline gives it back as llround would.
+            const double x = v * kFixedOne;
+            const double p = PercentOfFullScale(static_cast<fixed_t>(x >= 0 ? x + 0.5 : x - 0.5), c.maximum, c.minimum);
+            actual[at] = v;
+            percent[at] = p;
             lo = std::min(lo, v);
             hi = std::max(hi, v);
             plo = firstPercent ? p : std::min(plo, p);
             phi = firstPercent ? p : std::max(phi, p);
             firstPercent = false;
         }
+        m_data.appendSamples(n - 1, times, actual);
+        m_data.appendSamples(n + kTrendChannels - 1, times, percent);
         for (double v : {lo, hi})
             m_y.widen(v, false, o);
         for (double p : {plo, phi})
