@@ -17,6 +17,7 @@
 #include "warranty_window.h"
 #include "live_reading.h"
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <QApplication>
@@ -206,11 +207,21 @@ TEST_F(Warranty, DiagnosticsOpensTheStatusPageWhosePollingKeepsTheHeartbeatOff)
     EXPECT_EQ(status->currentPage(), TStatFault::StatusPage);
     bool heartbeatOff = false;
     QString current;
-    QTimer::singleShot(700, status, [&] {
+    // Looked at once the first pass has been read (the history first, then the status), however
+    // long a busy machine takes for it.
+    QTimer look;
+    look.setInterval(20);
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&look, &QTimer::timeout, status, [&] {
+        if (!status->statusRead() && waited.elapsed() < 60000)
+            return;
+        look.stop();
         heartbeatOff = ViewPolling::active();
         current = status->motorLabel(2)->text();
         status->close();
     });
+    look.start();
     status->StartStatClick();
     EXPECT_TRUE(heartbeatOff);
     EXPECT_FALSE(ViewPolling::active());
