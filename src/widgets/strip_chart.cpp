@@ -1110,7 +1110,7 @@ int StripChart::snapChannel() const
 
 bool StripChart::cursorInWindow() const
 {
-    return m_view.cursorVisible && m_view.cursorTime >= m_view.start && m_view.cursorTime <= windowEnd();
+    return m_view.cursorTime >= m_view.start && m_view.cursorTime <= windowEnd();
 }
 
 void StripChart::setCursorColor(const QColor& color)

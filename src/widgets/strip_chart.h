@@ -143,7 +143,7 @@ public:
     void setCursorChannel(int ch);
     // The channel the cursor snaps to now (see setCursorTime); -1 without samples.
     int snapChannel() const;
-    // The cursor is shown and lies inside the time window.
+    // The cursor's time lies inside the time window (whether the cursor is shown or not).
     bool cursorInWindow() const;
     void setCursorColor(const QColor& color);
     // Formats a value in the readout box beside the cursor; null restores the default.
