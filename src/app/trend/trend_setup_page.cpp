@@ -255,7 +255,9 @@ void TTrender::showSpanTitle()
         text = FormatNumber(static_cast<fixed_t>(std::llround(span / 60 * kFixedOne)), 2) + QStringLiteral(" min");
     else
         text = FormatNumber(static_cast<fixed_t>(std::llround(span / 3600 * kFixedOne)), 2) + QStringLiteral(" hr");
-    m_chart->setXTitle(QStringLiteral("Time Span: ") + text);
+    const QString title = QStringLiteral("Time Span: ") + text;
+    if (m_chart->view().xTitle != title) // the window slides with every live sample
+        m_chart->setXTitle(title);
 }
 
 void TTrender::SampleBoxChange(int item)
