@@ -30,7 +30,7 @@ fixed_t readScale(TReg& reg, const QString& key, fixed_t def)
 
 QString TrendSettings::timeAxisFormat() const
 {
-    return ampm ? QStringLiteral("hh:mm:ss.zzz ap") : QStringLiteral("hh:mm:ss.zzz");
+    return ampm ? QStringLiteral("hh:mm:ss.zzz AP") : QStringLiteral("HH:mm:ss.zzz");
 }
 
 TrendSettings ReadTrendSettings(TReg& reg)
@@ -38,7 +38,8 @@ TrendSettings ReadTrendSettings(TReg& reg)
     reg.setPath(kTrendSettingsKeyPath);
     TrendSettings s;
     s.legend = reg.ReadBoolean(kOsc, QStringLiteral("LEGEND"), false);
-    s.ampm = reg.ReadBoolean(kOsc, QStringLiteral("AMPM"), true);
+    // The program's clock is the 24-hour one; the 12-hour axis is a choice.
+    s.ampm = reg.ReadBoolean(kOsc, QStringLiteral("AMPM"), false);
     s.grid = reg.ReadInteger(kOsc, QStringLiteral("Grid"), 0);
     if (s.grid < 0 || s.grid >= kGridStyles)
         s.grid = 0;

@@ -19,7 +19,7 @@ inline constexpr fixed_t kSpecialScaleLimit = 2000 * kFixedOne;
 
 struct TrendSettings {
     bool legend = false;
-    bool ampm = true;
+    bool ampm = false;
     int grid = 0;
     int yScale = 0; // 0 "0 - 120%", 1 "-120% to 120%"
     int timeBase = 1;

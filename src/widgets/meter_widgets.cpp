@@ -98,6 +98,29 @@ bool MeterWidget::hasValue() const
     return !std::isnan(m_value);
 }
 
+int MeterWidget::overRange() const
+{
+    if (!hasValue())
+        return 0;
+    // A value the digits show as the scale's end is no over-range: 100.004 on a 0..100 scale
+    // with two decimals reads "100.00".
+    const double tolerance = std::max((m_max - m_min) * 1e-9, 0.5 * std::pow(10.0, -m_decimals));
+    return m_value > m_max + tolerance ? 1 : m_value < m_min - tolerance ? -1 : 0;
+}
+
+void MeterWidget::paintOverRangeMark(QPainter& p, const QPointF& tip, double degrees, double size) const
+{
+    const double a = qDegreesToRadians(degrees);
+    const QPointF along(std::cos(a), -std::sin(a));
+    const QPointF across(-along.y(), along.x());
+    const QPointF base = tip - along * size;
+    p.save();
+    p.setPen(QPen(QColor(60, 30, 0), std::max(1.0, size * 0.08), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(overRangeColor());
+    p.drawPolygon(QPolygonF{tip, base + across * size * 0.42, base - across * size * 0.42});
+    p.restore();
+}
+
 void MeterWidget::setTitle(const QString& title)
 {
     if (title == m_title)
@@ -525,6 +548,12 @@ void AngularGauge::paintPointers(QPainter& p) const
         p.setBrush(QColor(214, 32, 28));
         p.drawPolygon(needle);
     }
+    // Past the end of the scale: a mark beyond the last tick, pointing on round the dial.
+    if (const int side = overRange()) {
+        const double end = angleOf(side > 0 ? m_max : m_min);
+        const double at = end - side * 13.0;
+        paintOverRangeMark(p, pointAt(at, tickR - faceR * 0.08), at - side * 90.0, faceR * 0.16);
+    }
     QRadialGradient hub(c - QPointF(faceR * 0.02, faceR * 0.02), faceR * 0.09);
     hub.setColorAt(0, QColor(150, 152, 158));
     hub.setColorAt(1, QColor(30, 32, 36));
@@ -688,6 +717,12 @@ void SlidingScale::paintMeter(QPainter& p)
     p.setPen(QPen(QColor(16, 16, 20), 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(win, win.height() * 0.08, win.height() * 0.08);
+    // Past the end of the scale: a mark beside the pointer, pointing the way the value went.
+    if (const int side = overRange()) {
+        const double size = std::max(6.0, win.height() * 0.34);
+        paintOverRangeMark(p, QPointF(px + side * (tri + size * 1.2), win.top() + win.height() * 0.72),
+                           side > 0 ? 0.0 : 180.0, size);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1071,6 +1106,14 @@ void LinearGauge::paintMeter(QPainter& p)
         else
             p.drawText(QRectF(along(t) - labelExtent / 2 - pad, t0 + tickLen, labelExtent + 2 * pad, fontH),
                        Qt::AlignHCenter | Qt::AlignTop, text);
+    }
+    // Past the end of the scale: a mark in the room beyond the bar's end, pointing out.
+    if (const int side = overRange()) {
+        const double end = side > 0 ? a1 : a0;
+        const double outward = (a1 > a0 ? 1.0 : -1.0) * side;
+        const double size = std::clamp(barW * 0.9, 6.0, std::max(6.0, std::abs(endRoom) + pad));
+        const double degrees = vertical ? (outward < 0 ? 90.0 : 270.0) : (outward > 0 ? 0.0 : 180.0);
+        paintOverRangeMark(p, pt(end + outward * size, c0 + barW / 2), degrees, size);
     }
     // Pointer: a dark triangle on the strip at the value.
     if (hasValue()) {

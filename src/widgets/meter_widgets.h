@@ -35,14 +35,19 @@ public:
     double minimum() const { return m_min; }
     double maximum() const { return m_max; }
 
-    // The value to show. Values beyond the scale are drawn at its end (the digits still say the
-    // real value); NaN counts as no value.
+    // The value to show. Values beyond the scale are drawn at its end with an over-range mark
+    // (an orange triangle pointing past the end; the digits still say the real value); NaN counts
+    // as no value.
     void setValue(double value);
     // Nothing to show (no signal, no reading): the pointer is hidden and the digits show "-".
     void setNoValue();
     // The value shown, NaN when there is none.
     double value() const { return m_value; }
     bool hasValue() const;
+    // +1 when the value lies above the scale, -1 below it, 0 on it or without a value.
+    int overRange() const;
+    // The colour of the over-range mark.
+    static QColor overRangeColor() { return QColor(255, 120, 0); }
 
     // Caption painted on the meter (e.g. the signal's name); empty paints none.
     void setTitle(const QString& title);
@@ -86,6 +91,9 @@ protected:
     QList<double> majorTicks(int wanted) const;
     // A font whose pixel size follows the widget (px), never below a readable minimum.
     QFont scaledFont(double pixelSize, bool bold = false) const;
+    // The over-range mark: a triangle with its tip at `tip` pointing in `degrees` (0 = right, 90 =
+    // up), `size` long.
+    void paintOverRangeMark(QPainter& p, const QPointF& tip, double degrees, double size) const;
     // The colour of value v from the sections, or `fallback` when v lies in none.
     QColor sectionColor(double v, const QColor& fallback) const;
     // Whether a change of the value from `before` to `after` changes the picture; the default asks

@@ -49,11 +49,23 @@ QString formatValue(double v, int decimals)
     return s;
 }
 
-// Label size of a chart painted into a rectangle: grows with the chart, stays readable.
-double labelPixels(const QRectF& rect, const ChartView& view)
+// Pixel size of a font on a paint device (the screen when there is none): a 9 pt font is 12 px
+// at 96 dpi and 24 px where the desktop's fonts are set for 200 %.
+double fontPixels(const QFont& font, const QPaintDevice* device)
 {
-    const double px = std::min(rect.height() * 0.05, rect.width() * 0.028);
-    return std::clamp(px, 9.0, 24.0) * std::clamp(view.fontScale, 0.3, 4.0);
+    if (font.pixelSize() > 0)
+        return font.pixelSize();
+    const double dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96.0;
+    return std::max(1.0, font.pointSizeF() * dpi / 72.0);
+}
+
+// Label size of a chart painted into a rectangle: grows with the chart, but stays between 0.8
+// and 2 times the text around it, so the labels follow the user's font and the screen's scaling
+// like every other text of the window (a small chart on a 200 % screen is no excuse for 6 px).
+double labelPixels(const QRectF& rect, const ChartView& view, double textPx)
+{
+    const double px = std::min(rect.height() * 0.05, rect.width() * 0.028) * std::clamp(view.fontScale, 0.3, 4.0);
+    return std::clamp(px, textPx * 0.8, textPx * 2.0);
 }
 
 QFont labelFont(const QFont& base, double px, bool bold = false)
@@ -64,18 +76,54 @@ QFont labelFont(const QFont& base, double px, bool bold = false)
     return f;
 }
 
-QString timeFormatOf(const ChartView& view)
-{
-    if (!view.timeFormat.isEmpty())
-        return view.timeFormat;
-    return view.twelveHour ? QStringLiteral("hh:mm:ss.zzz AP") : QStringLiteral("hh:mm:ss.zzz");
-}
-
 QString timeText(double t, const QString& format)
 {
     if (!std::isfinite(t) || std::abs(t) > 1e13)
         return QStringLiteral("-");
     return QLocale::c().toString(QDateTime::fromMSecsSinceEpoch(qRound64(t * 1000.0)), format);
+}
+
+// The cursor names its own moment to the millisecond whatever the labels' spacing.
+QString cursorTimeFormat(const ChartView& view)
+{
+    return view.timeFormat.isEmpty() ? StripChart::timeFormat(view.twelveHour, true) : view.timeFormat;
+}
+
+// The round clock step that keeps labels of `labelW` pixels apart on a plot `plotW` wide.
+double timeStepFor(const ChartView& view, double plotW, double labelW)
+{
+    const double maxLabels = std::max(1.0, plotW / std::max(1.0, labelW));
+    double step = kTimeSteps[std::size(kTimeSteps) - 1];
+    for (double s : kTimeSteps) {
+        if (view.span / s <= maxLabels) {
+            step = s;
+            break;
+        }
+    }
+    while (view.span / step > maxLabels)
+        step *= 2;
+    return step;
+}
+
+struct TimeAxis {
+    double step = 1;
+    QString format;
+};
+
+// Labels a second or more apart carry no milliseconds: ".000" on every tick only hides the time.
+TimeAxis chooseTimeAxis(const ChartView& view, const QFontMetricsF& fm, double px, double plotW)
+{
+    auto labelW = [&](const QString& format) { return fm.horizontalAdvance(timeText(view.start, format)) + px * 0.8; };
+    if (!view.timeFormat.isEmpty())
+        return {timeStepFor(view, plotW, labelW(view.timeFormat)), view.timeFormat};
+    const QString whole = StripChart::timeFormat(view.twelveHour, false);
+    const double wholeStep = timeStepFor(view, plotW, labelW(whole));
+    if (wholeStep >= 1)
+        return {wholeStep, whole};
+    const QString fine = StripChart::timeFormat(view.twelveHour, true);
+    const double fineStep = timeStepFor(view, plotW, labelW(fine));
+    // The wider labels may push the step to a whole second again; then the short ones fit too.
+    return {fineStep, fineStep >= 1 ? whole : fine};
 }
 
 struct YTicks {
@@ -96,6 +144,7 @@ struct Layout {
     QList<LegendItem> legend;
     YTicks y;
     double px = 10;
+    TimeAxis time;
 };
 
 bool channelShown(const ChartView& view, const ChartData* data, int ch)
@@ -209,10 +258,11 @@ YTicks yTicks(double lo, double hi, double plotHeight, double px, bool roundOut)
     return t;
 }
 
-Layout layoutChart(const QRectF& rect, const ChartData* data, const ChartView& view, const QFont& base)
+Layout layoutChart(const QRectF& rect, const ChartData* data, const ChartView& view, const QFont& base,
+                   const QPaintDevice* device)
 {
     Layout l;
-    l.px = labelPixels(rect, view);
+    l.px = labelPixels(rect, view, fontPixels(base, device));
     const QFontMetricsF fm(labelFont(base, l.px));
     const double pad = std::max(2.0, l.px * 0.5);
     double top = rect.top() + pad;
@@ -249,11 +299,20 @@ Layout layoutChart(const QRectF& rect, const ChartData* data, const ChartView& v
     double left = rect.left() + pad + labelW + pad * 0.8;
     if (!view.yTitle.isEmpty())
         left += fm.height() * 1.2;
-    // Time labels are centred on their ticks: leave half a label at both ends.
-    const double timeLabel = fm.horizontalAdvance(timeText(view.start + view.span, timeFormatOf(view)));
-    left = std::max(left, rect.left() + pad + std::min(timeLabel / 2, rect.width() * 0.2));
-    const double right = rect.right() - pad - std::min(timeLabel / 2, rect.width() * 0.2);
-    l.plot = QRectF(QPointF(left, top), QPointF(std::max(left + 1, right), std::max(top + 1, bottom)));
+    // Time labels are centred on their ticks: leave half a label at both ends. The labels' format
+    // depends on their spacing, which depends on the plot's width: short labels first, the ones
+    // with milliseconds when the short ones come less than a second apart.
+    const double yLeft = left;
+    auto place = [&](const QString& format) {
+        const double timeLabel = fm.horizontalAdvance(timeText(view.start + view.span, format));
+        const double l0 = std::max(yLeft, rect.left() + pad + std::min(timeLabel / 2, rect.width() * 0.2));
+        const double r0 = rect.right() - pad - std::min(timeLabel / 2, rect.width() * 0.2);
+        l.plot = QRectF(QPointF(l0, top), QPointF(std::max(l0 + 1, r0), std::max(top + 1, bottom)));
+        return chooseTimeAxis(view, fm, l.px, l.plot.width());
+    };
+    l.time = place(view.timeFormat.isEmpty() ? StripChart::timeFormat(view.twelveHour, false) : view.timeFormat);
+    if (view.timeFormat.isEmpty() && l.time.format != StripChart::timeFormat(view.twelveHour, false))
+        l.time = place(l.time.format);
     return l;
 }
 
@@ -444,6 +503,64 @@ private:
     double m_lastBottom = 0;
 };
 
+// Where a trace leaves the y range: +1 above it, -1 below, 0 inside (or no number).
+int rangeSide(const Layout& l, double v)
+{
+    const double tolerance = (l.y.max - l.y.min) * 1e-9;
+    return v > l.y.max + tolerance ? 1 : v < l.y.min - tolerance ? -1 : 0;
+}
+
+// Over-range marks of one trace: where a stretch beyond the y range begins, a small triangle in
+// the trace's colour pointing out of the plot, drawn just inside the edge the trace is held on.
+class RangeMarks {
+public:
+    RangeMarks(const Layout& l, double size) : m_l(l), m_size(size) {}
+    // Point of the trace at x on `side` (+1, -1 or 0).
+    void add(double x, int side)
+    {
+        if (side != 0 && side != m_side) {
+            const double at = std::clamp(x, m_l.plot.left() + m_size * 0.6, m_l.plot.right() - m_size * 0.6);
+            // Crowded stretches (a noisy signal at the limit) get one mark per mark's width.
+            auto& last = side > 0 ? m_lastAbove : m_lastBelow;
+            if (at - last >= m_size * 1.5 && m_marks.size() < 200) {
+                m_marks.append({at, side});
+                last = at;
+            }
+        }
+        m_side = side;
+    }
+    void breakLine() { m_side = 0; }
+    void paint(QPainter& p, const QColor& color, double lineWidth) const
+    {
+        if (m_marks.isEmpty())
+            return;
+        p.save();
+        p.setPen(QPen(QColor(30, 30, 30), 1));
+        p.setBrush(color);
+        const double inset = lineWidth + 2;
+        for (const auto& [x, side] : m_marks) {
+            QPolygonF tri;
+            if (side > 0) {
+                const double y = m_l.plot.top() + inset;
+                tri << QPointF(x, y) << QPointF(x - m_size * 0.55, y + m_size) << QPointF(x + m_size * 0.55, y + m_size);
+            } else {
+                const double y = m_l.plot.bottom() - inset;
+                tri << QPointF(x, y) << QPointF(x - m_size * 0.55, y - m_size) << QPointF(x + m_size * 0.55, y - m_size);
+            }
+            p.drawPolygon(tri);
+        }
+        p.restore();
+    }
+
+private:
+    const Layout& m_l;
+    double m_size;
+    int m_side = 0;
+    double m_lastAbove = -1e300;
+    double m_lastBelow = -1e300;
+    QList<std::pair<double, int>> m_marks;
+};
+
 void paintChannel(QPainter& p, const Layout& l, const ChartData& data, const ChartView& view, int ch,
                   TraceScratch& scratch)
 {
@@ -464,8 +581,15 @@ void paintChannel(QPainter& p, const Layout& l, const ChartData& data, const Cha
     const double margin = width + 2;
     const double leftEdge = l.plot.left() - margin;
     const double rightEdge = l.plot.right() + margin;
+    // A value beyond the y range is held just inside the plot's edge, where the whole line shows,
+    // instead of vanishing under the frame or outside it; the marks say it is held there.
+    const double inset = width / 2 + 0.5;
+    auto pinned = [&](double y) {
+        return std::isnan(y) ? y : std::clamp(y, l.plot.top() + inset, std::max(l.plot.top() + inset, l.plot.bottom() - inset));
+    };
+    RangeMarks marks(l, std::clamp(l.px * 0.8, 6.0, 18.0));
     auto sampleAt = [&](qsizetype i) {
-        return QPointF(l.plot.left() + (data.time(ch, i) - view.start) * xScale, yPixel(l, data.value(ch, i)));
+        return QPointF(l.plot.left() + (data.time(ch, i) - view.start) * xScale, pinned(yPixel(l, data.value(ch, i))));
     };
     // The raster covers the plot and the pen's reach beyond its edges.
     const double rasterLeft = std::floor(leftEdge);
@@ -477,8 +601,11 @@ void paintChannel(QPainter& p, const Layout& l, const ChartData& data, const Cha
     const int columns = std::max(1, static_cast<int>(std::ceil(l.plot.width())));
     if (i1 - i0 <= columns) {
         // Sparse: every sample is a point of the line.
-        for (qsizetype i = i0; i < i1; ++i)
-            point(sampleAt(i));
+        for (qsizetype i = i0; i < i1; ++i) {
+            const QPointF pt = sampleAt(i);
+            point(pt);
+            marks.add(pt.x(), rangeSide(l, data.value(ch, i)));
+        }
     } else {
         // Dense: per pixel column its first sample, its min/max extent and its last sample.
         data.columns(ch, view.start, end, columns, scratch.buckets);
@@ -489,18 +616,24 @@ void paintChannel(QPainter& p, const Layout& l, const ChartData& data, const Cha
                 continue;
             if (!bk.hasNumber() || std::isnan(bk.first)) {
                 raster.breakLine();
+                marks.breakLine();
                 if (!bk.hasNumber())
                     continue;
             }
             const double x = l.plot.left() + (c + 0.5) * colW;
-            raster.add(x, yPixel(l, bk.max), yPixel(l, bk.min));
-            if (std::isnan(bk.last))
+            raster.add(x, pinned(yPixel(l, bk.max)), pinned(yPixel(l, bk.min)));
+            const int side = rangeSide(l, bk.max) > 0 ? 1 : rangeSide(l, bk.min) < 0 ? -1 : 0;
+            marks.add(x, side);
+            if (std::isnan(bk.last)) {
                 raster.breakLine();
+                marks.breakLine();
+            }
         }
     }
     if (b > i1)
         point(i1 > 0 ? nearEdge(sampleAt(b - 1), sampleAt(i1 - 1), rightEdge) : QPointF(rightEdge, sampleAt(b - 1).y()));
     raster.paint(p, look.color, width);
+    marks.paint(p, look.color, width);
 }
 
 } // namespace
@@ -510,12 +643,12 @@ void paintChannel(QPainter& p, const Layout& l, const ChartData& data, const Cha
 
 QRectF StripChart::plotArea(const QRectF& rect, const ChartData* data, const ChartView& view)
 {
-    return layoutChart(rect, data, view, QFont()).plot;
+    return layoutChart(rect, data, view, QFont(), nullptr).plot;
 }
 
 std::pair<double, double> StripChart::shownYRange(const ChartData* data, const ChartView& view)
 {
-    const Layout l = layoutChart(QRectF(0, 0, 600, 300), data, view, QFont());
+    const Layout l = layoutChart(QRectF(0, 0, 600, 300), data, view, QFont(), nullptr);
     return {l.y.min, l.y.max};
 }
 
@@ -533,7 +666,7 @@ void StripChart::paint(QPainter& p, const QRectF& rect, const ChartData* data, c
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setClipRect(rect);
     const QFont base = p.font();
-    const Layout l = layoutChart(rect, data, view, base);
+    const Layout l = layoutChart(rect, data, view, base, p.device());
     const QFont font = labelFont(base, l.px);
     const QFontMetricsF fm(font);
     const QColor ink(40, 42, 46);
@@ -574,18 +707,8 @@ void StripChart::paint(QPainter& p, const QRectF& rect, const ChartData* data, c
     }
 
     // Time axis: round clock steps aligned to local time, labels wide enough apart.
-    const QString format = timeFormatOf(view);
-    const double labelW = fm.horizontalAdvance(timeText(view.start, format)) + l.px * 0.8;
-    const double maxLabels = std::max(1.0, l.plot.width() / labelW);
-    double step = kTimeSteps[std::size(kTimeSteps) - 1];
-    for (double s : kTimeSteps) {
-        if (view.span / s <= maxLabels) {
-            step = s;
-            break;
-        }
-    }
-    while (view.span / step > maxLabels)
-        step *= 2;
+    const QString& format = l.time.format;
+    const double step = l.time.step;
     const double offset =
         std::abs(view.start) < 1e13 ? QDateTime::fromMSecsSinceEpoch(qRound64(view.start * 1000)).offsetFromUtc() : 0;
     const double firstT = std::ceil((view.start + offset) / step - 1e-9) * step - offset;
@@ -666,7 +789,7 @@ void StripChart::paint(QPainter& p, const QRectF& rect, const ChartData* data, c
             p.drawLine(QPointF(x, l.plot.top()), QPointF(x, l.plot.bottom()));
             QStringList lines;
             QList<QColor> colours;
-            lines << timeText(view.cursorTime, format);
+            lines << timeText(view.cursorTime, cursorTimeFormat(view));
             colours << QColor();
             if (data) {
                 for (int ch = 0; ch < data->channelCount(); ++ch) {
@@ -772,6 +895,7 @@ void StripChart::dataChanged()
     if (m_follow && std::isfinite(last) && last > windowEnd()) {
         m_view.start = last - m_view.span;
         Q_EMIT windowChanged(m_view.start, m_view.span);
+        Q_EMIT timeWindowChanged(m_view.start, m_view.span);
     } else if (std::isfinite(before) && std::isfinite(last) && last >= before) {
         // Only samples after `before` are new: they show when they reach into the window.
         visible = before <= windowEnd() && last >= m_view.start;
@@ -833,6 +957,7 @@ void StripChart::setTimeWindow(double start, double span)
     m_view.start = start;
     m_view.span = span;
     update();
+    Q_EMIT timeWindowChanged(start, span);
 }
 
 void StripChart::scrollBy(double seconds)
@@ -868,12 +993,12 @@ void StripChart::setAutoY(bool on)
 
 double StripChart::yMin() const
 {
-    return layoutChart(rect(), m_data, m_view, font()).y.min;
+    return layoutChart(rect(), m_data, m_view, font(), this).y.min;
 }
 
 double StripChart::yMax() const
 {
-    return layoutChart(rect(), m_data, m_view, font()).y.max;
+    return layoutChart(rect(), m_data, m_view, font(), this).y.max;
 }
 
 void StripChart::setGrid(ChartGrid grid)
@@ -898,6 +1023,23 @@ void StripChart::setTwelveHour(bool on)
 {
     m_view.twelveHour = on;
     update();
+}
+
+QString StripChart::timeFormat(bool twelveHour, bool milliseconds)
+{
+    if (twelveHour)
+        return milliseconds ? QStringLiteral("hh:mm:ss.zzz AP") : QStringLiteral("hh:mm:ss AP");
+    return milliseconds ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss");
+}
+
+QString StripChart::timeLabelFormat() const
+{
+    return layoutChart(rect(), m_data, m_view, font(), this).time.format;
+}
+
+double StripChart::timeLabelStep() const
+{
+    return layoutChart(rect(), m_data, m_view, font(), this).time.step;
 }
 
 void StripChart::setXTitle(const QString& title)
@@ -926,10 +1068,10 @@ void StripChart::setCursorTime(double t)
 {
     if (!std::isfinite(t))
         return;
-    if (m_data) {
-        const qsizetype i = m_data->nearestIndex(m_cursorChannel, t);
+    if (const int ch = snapChannel(); ch >= 0) {
+        const qsizetype i = m_data->nearestIndex(ch, t);
         if (i >= 0)
-            t = m_data->time(m_cursorChannel, i);
+            t = m_data->time(ch, i);
     }
     if (t == m_view.cursorTime)
         return;
@@ -950,6 +1092,31 @@ void StripChart::setCursorVisible(bool on)
 void StripChart::setCursorChannel(int ch)
 {
     m_cursorChannel = std::max(0, ch);
+}
+
+int StripChart::snapChannel() const
+{
+    if (!m_data)
+        return -1;
+    if (m_cursorChannel < m_data->channelCount() && m_data->size(m_cursorChannel) > 0)
+        return m_cursorChannel;
+    // A channel without samples (its signal not used) has no moments to stop on: the first
+    // shown channel that has some stands in, else any.
+    int any = -1;
+    for (int ch = 0; ch < m_data->channelCount(); ++ch) {
+        if (m_data->size(ch) == 0)
+            continue;
+        if (channelShown(m_view, m_data, ch))
+            return ch;
+        if (any < 0)
+            any = ch;
+    }
+    return any;
+}
+
+bool StripChart::cursorInWindow() const
+{
+    return m_view.cursorTime >= m_view.start && m_view.cursorTime <= windowEnd();
 }
 
 void StripChart::setCursorColor(const QColor& color)
@@ -1002,13 +1169,13 @@ QImage StripChart::render(const QSize& size) const
 
 double StripChart::timeAt(double x) const
 {
-    const QRectF plot = layoutChart(rect(), m_data, m_view, font()).plot;
+    const QRectF plot = layoutChart(rect(), m_data, m_view, font(), this).plot;
     return m_view.start + (x - plot.left()) / plot.width() * m_view.span;
 }
 
 double StripChart::yValueAt(double y) const
 {
-    const Layout l = layoutChart(rect(), m_data, m_view, font());
+    const Layout l = layoutChart(rect(), m_data, m_view, font(), this);
     return l.y.min + (l.plot.bottom() - y) / l.plot.height() * (l.y.max - l.y.min);
 }
 
@@ -1068,7 +1235,7 @@ void StripChart::mouseMoveEvent(QMouseEvent* e)
         moveCursorTo(pos.x());
         break;
     case ChartMode::Scroll: {
-        const QRectF plot = layoutChart(rect(), m_data, m_view, font()).plot;
+        const QRectF plot = layoutChart(rect(), m_data, m_view, font(), this).plot;
         const double dt = -(pos.x() - m_pressPos.x()) / plot.width() * m_view.span;
         setTimeWindow(m_pressStart + dt, m_view.span);
         Q_EMIT windowChanged(m_view.start, m_view.span);

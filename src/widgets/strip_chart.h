@@ -3,8 +3,9 @@
 // against time with one y axis, grid, legend and a clock-time x axis, reduced to one min/max per
 // pixel column so a million samples per channel pan as smoothly as a thousand. Overlays: a cursor
 // line with a value readout, a zoom box drawn with the mouse, and two measure cursors with the band
-// between them. The painting lives in one static function so report pictures and the clipboard get
-// exactly what the screen shows.
+// between them. A value beyond the y range is drawn along the plot's edge with an over-range mark
+// (a small triangle pointing out of the plot), never lost on the frame. The painting lives in one
+// static function so report pictures and the clipboard get exactly what the screen shows.
 #include "chart_data.h"
 
 #include <QColor>
@@ -56,13 +57,14 @@ struct ChartView {
     bool autoY = false;             // y range from the samples in the window, on round numbers
     ChartGrid grid = ChartGrid::Solid;
     bool legend = false;
-    bool twelveHour = true;         // x labels "hh:mm:ss.zzz AP" else "hh:mm:ss.zzz"
-    QString timeFormat;             // QDateTime format of the x labels; empty: by twelveHour
+    bool twelveHour = false;        // x labels on the 12-hour clock with AM/PM, else the 24-hour one
+    QString timeFormat;             // QDateTime format of the x labels; empty: timeFormat(twelveHour, ...)
     QString xTitle;                 // under the time axis, e.g. "Time Span: 3 sec"
     QString yTitle;                 // beside the y axis, e.g. "%" or "Actual Values"
     QColor background = QColor(252, 252, 250);
     QColor plotBackground = Qt::white;
-    double fontScale = 1.0;         // labels grow with the chart; this multiplies the result
+    double fontScale = 1.0;         // labels grow with the chart; this multiplies the result (they
+                                    // stay between 0.8 and 2 times the size of the painter's font)
 
     bool cursorVisible = false;
     double cursorTime = 0;
@@ -124,6 +126,12 @@ public:
     // Labels grow with the chart; a window with much else on it keeps them smaller.
     void setFontScale(double scale);
     void setTwelveHour(bool on);
+    // The clock-time format of the time axis: "HH:mm:ss" or "hh:mm:ss AP", with ".zzz" when the
+    // labels are less than a second apart (and for the cursor's own time).
+    static QString timeFormat(bool twelveHour, bool milliseconds);
+    // The format and spacing (seconds) of the time labels as the chart paints them now.
+    QString timeLabelFormat() const;
+    double timeLabelStep() const;
     void setXTitle(const QString& title);
     void setYTitle(const QString& title);
 
@@ -131,13 +139,19 @@ public:
     void setMode(ChartMode mode);
     ChartMode mode() const { return m_mode; }
 
-    // The cursor line at time t, snapped to the nearest sample of the cursor channel.
+    // The cursor line at time t, snapped to the nearest sample of the cursor channel (or, when that
+    // channel has no samples, of the first shown channel that has some): the cursor always stands
+    // on the moment whose values the readout shows.
     void setCursorTime(double t);
     double cursorTime() const { return m_view.cursorTime; }
     void setCursorVisible(bool on);
     bool cursorVisible() const { return m_view.cursorVisible; }
     // The channel whose samples the cursor snaps to.
     void setCursorChannel(int ch);
+    // The channel the cursor snaps to now (see setCursorTime); -1 without samples.
+    int snapChannel() const;
+    // The cursor's time lies inside the time window (whether the cursor is shown or not).
+    bool cursorInWindow() const;
     void setCursorColor(const QColor& color);
     // Formats a value in the readout box beside the cursor; null restores the default.
     void setReadoutText(std::function<QString(int channel, double value)> text);
@@ -178,6 +192,8 @@ Q_SIGNALS:
     void zoomRequested(double start, double end, double yMin, double yMax);
     // The window moved by a scroll drag or by following live samples.
     void windowChanged(double start, double span);
+    // The window changed by any means (setTimeWindow, scrollBy, a drag, following live samples).
+    void timeWindowChanged(double start, double span);
     // The y range moved by a scroll drag.
     void yRangeChanged(double minimum, double maximum);
     // A mouse press on the chart with its button and the time under it (every mode).

@@ -20,7 +20,7 @@ TEST_F(SettingsTest, DefaultsOnAnEmptyStore)
 {
     const TrendSettings s = ReadTrendSettings(reg);
     EXPECT_FALSE(s.legend);
-    EXPECT_TRUE(s.ampm);
+    EXPECT_FALSE(s.ampm);
     EXPECT_EQ(s.timeBase, 1);
     EXPECT_EQ(s.knob, 50);
     EXPECT_TRUE(s.autoY);

@@ -446,3 +446,50 @@ TEST(Meters, FrameClockGathersChangesIntoOnePaint)
     EXPECT_EQ(led.paintCount(), painted + 2);
     EXPECT_EQ(led.valueText(), QStringLiteral("77"));
 }
+
+// A value just past either end of the scale: the pointer stays at the end and an over-range mark
+// appears; at the end itself, or with no value, there is none. The digits keep the real value.
+TEST(Meters, OverRangeMarkPastEitherEnd)
+{
+    const QRgb mark = MeterWidget::overRangeColor().rgb();
+    auto isMark = [mark](QRgb c) {
+        return std::abs(qRed(c) - qRed(mark)) < 20 && std::abs(qGreen(c) - qGreen(mark)) < 20 &&
+               std::abs(qBlue(c) - qBlue(mark)) < 20;
+    };
+    const struct {
+        const char* kind;
+        std::function<std::unique_ptr<MeterWidget>()> make;
+        QSize size;
+    } kinds[] = {
+        {"angular gauge", [] { return std::make_unique<AngularGauge>(); }, {240, 240}},
+        {"sliding scale", [] { return std::make_unique<SlidingScale>(); }, {320, 120}},
+        {"linear gauge", [] { return std::make_unique<LinearGauge>(); }, {150, 300}},
+        {"linear gauge lying", [] {
+             auto g = std::make_unique<LinearGauge>();
+             g->setOrientation(Qt::Horizontal);
+             return g;
+         }, {340, 130}},
+    };
+    const struct {
+        double value;
+        int side;
+    } cases[] = {{100, 0}, {-20, 0}, {kNaN, 0}, {101, 1}, {1e9, 1}, {kInf, 1}, {-21, -1}, {-kInf, -1}};
+    for (const auto& k : kinds) {
+        auto w = k.make();
+        w->resize(k.size);
+        w->setRange(-20, 100);
+        w->setUnit(QStringLiteral("A"));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(k.kind) + " at " + std::to_string(c.value));
+            w->setValue(c.value);
+            EXPECT_EQ(w->overRange(), c.side);
+            const int marked = countPixels(picture(*w), isMark);
+            if (c.side == 0)
+                EXPECT_EQ(marked, 0);
+            else
+                EXPECT_GT(marked, 12);
+        }
+        w->setValue(101);
+        EXPECT_EQ(w->valueText(), QStringLiteral("101"));
+    }
+}

@@ -4,6 +4,7 @@
 #include "strip_chart.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QLocale>
 #include <QMouseEvent>
@@ -360,9 +361,10 @@ TEST(StripChartPaint, Pictures)
     small.setData(&meter);
     small.setChannel(0, ChartChannel{QStringLiteral("Phase A Current"), QStringLiteral("A"), Qt::black, 2, true});
     small.setTimeWindow(kT0, 30);
-    small.setYRange(0, 600);
+    // A meter scaled for the running current: the inrush goes over range.
+    small.setYRange(0, 400);
     small.setXTitle(QStringLiteral("Time Span: 30 sec"));
-    small.setTwelveHour(false);
+    small.setYTitle(QStringLiteral("A"));
     small.resize(380, 240);
     const QImage meterPicture = small.grab().toImage();
     ASSERT_FALSE(meterPicture.isNull());
@@ -409,4 +411,143 @@ TEST(StripChartPaint, Pictures)
         EXPECT_TRUE(trendPicture.save(QDir(folder).filePath(QStringLiteral("strip_chart.png"))));
     }
     QLocale::setDefault(before);
+}
+
+// A value just over the top of the y range is drawn inside the plot along its top edge with an
+// over-range mark below it (and one under the range along the bottom); a value at the top itself
+// is drawn inside too, without a mark.
+TEST(StripChartPaint, OverRangeIsHeldInsideTheEdgeWithAMark)
+{
+    const QSize size(600, 300);
+    ChartView view = oneRedChannel(kT0, 10, 0, 100);
+    view.channels[0].width = 3;
+    const QRectF plot = StripChart::plotArea(QRectF(QPointF(0, 0), QSizeF(size)), nullptr, view);
+    // The value from the window's start to 7 s, 50 after it.
+    auto draw = [&](double value) {
+        ChartData data(1);
+        for (int i = 0; i <= 100; ++i)
+            data.append(0, kT0 + i * 0.1, i <= 70 ? value : 50.0);
+        return paintToImage(size, &data, view);
+    };
+    const double x0 = plot.left() + plot.width() * 0.35, x1 = plot.left() + plot.width() * 0.65;
+    // Just over the top: the line runs just under the frame, all along the stretch.
+    const QImage over = draw(100.5);
+    EXPECT_GT(redIn(over, x0, x1, plot.top() + 0.5, plot.top() + 4), (x1 - x0) * 0.9);
+    // The mark: below the line where the stretch begins (the window's left edge), once.
+    const double markTop = plot.top() + 5, markBottom = plot.top() + 24;
+    EXPECT_GT(redIn(over, plot.left(), plot.left() + 24, markTop, markBottom), 10);
+    EXPECT_EQ(redIn(over, plot.left() + 30, plot.left() + plot.width() * 0.6, markTop, markBottom), 0);
+    // At the top itself: held inside, no mark.
+    const QImage atTop = draw(100);
+    EXPECT_GT(redIn(atTop, x0, x1, plot.top() + 0.5, plot.top() + 4), (x1 - x0) * 0.9);
+    EXPECT_EQ(redIn(atTop, plot.left(), plot.left() + 24, markTop, markBottom), 0);
+    // Far under the bottom (and minus infinity): along the bottom edge with a mark above it.
+    for (double low : {-1e6, -kInf}) {
+        const QImage under = draw(low);
+        EXPECT_GT(redIn(under, x0, x1, plot.bottom() - 4, plot.bottom() - 0.5), (x1 - x0) * 0.9) << low;
+        EXPECT_GT(redIn(under, plot.left(), plot.left() + 24, plot.bottom() - 24, plot.bottom() - 5), 10) << low;
+    }
+    // Automatic scaling takes everything in: nothing is over range.
+    view.autoY = true;
+    const QImage fitted = draw(100.5);
+    EXPECT_EQ(redIn(fitted, plot.left(), plot.left() + 24, markTop, markBottom), 0);
+}
+
+// The time labels: 24-hour clock by default, 12-hour with AM/PM when asked; milliseconds only
+// when the labels are less than a second apart.
+TEST(StripChartTimeAxis, TwentyFourHourClockAndMillisecondsOnlyWhenNeeded)
+{
+    StripChart chart;
+    chart.resize(700, 300);
+    const double pm = static_cast<double>(QDateTime(QDate(2026, 3, 5), QTime(22, 43, 20)).toMSecsSinceEpoch()) / 1000.0;
+    const struct {
+        double span;
+        bool twelveHour;
+        const char* format;
+    } cases[] = {
+        {60, false, "HH:mm:ss"},          {10, false, "HH:mm:ss"},     {0.5, false, "HH:mm:ss.zzz"},
+        {3600 * 8, false, "HH:mm:ss"},    {60, true, "hh:mm:ss AP"},   {0.5, true, "hh:mm:ss.zzz AP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.span) + (c.twelveHour ? " 12h" : " 24h"));
+        chart.setTwelveHour(c.twelveHour);
+        chart.setTimeWindow(pm, c.span);
+        EXPECT_EQ(chart.timeLabelFormat(), QString::fromLatin1(c.format));
+        EXPECT_EQ(chart.timeLabelStep() >= 1, !QString::fromLatin1(c.format).contains(QLatin1String("zzz")));
+    }
+    EXPECT_FALSE(ChartView{}.twelveHour);
+    EXPECT_EQ(QLocale::c().toString(QDateTime::fromMSecsSinceEpoch(qint64(pm * 1000)), StripChart::timeFormat(false, false)),
+              QStringLiteral("22:43:20"));
+    EXPECT_EQ(QLocale::c().toString(QDateTime::fromMSecsSinceEpoch(qint64(pm * 1000)), StripChart::timeFormat(true, true)),
+              QStringLiteral("10:43:20.000 PM"));
+}
+
+// The cursor stands on a sample: of its own channel, or, when that channel has none, of the first
+// shown channel that has some; the readout then names the same moment as the values.
+TEST(StripChartCursor, SnapsToAChannelWithSamples)
+{
+    ChartData data(4);
+    for (int i = 0; i < 10; ++i) {
+        data.append(1, kT0 + i * 0.1 + 0.03, i * 1.0);
+        data.append(2, kT0 + i * 0.1 + 0.07, i * 2.0);
+    }
+    StripChart chart;
+    chart.setData(&data);
+    for (int ch = 0; ch < 4; ++ch)
+        chart.setChannel(ch, ChartChannel{QString::number(ch), {}, Qt::red, 2, ch != 1});
+    chart.setTimeWindow(kT0, 1);
+    chart.setCursorChannel(3); // no samples
+    EXPECT_EQ(chart.snapChannel(), 2); // channel 1 has samples but is hidden
+    chart.setCursorTime(kT0 + 0.55);
+    EXPECT_NEAR(chart.cursorTime(), kT0 + 0.57, 1e-6);
+    chart.setCursorChannel(1);
+    chart.setCursorTime(kT0 + 0.55);
+    EXPECT_NEAR(chart.cursorTime(), kT0 + 0.53, 1e-6);
+    // Nothing shown has samples: any channel with samples will do.
+    chart.setChannelVisible(2, false);
+    chart.setCursorChannel(0);
+    EXPECT_EQ(chart.snapChannel(), 1);
+    // In and out of the window.
+    chart.setCursorVisible(true);
+    EXPECT_TRUE(chart.cursorInWindow());
+    QSignalSpy window(&chart, &StripChart::timeWindowChanged);
+    chart.scrollBy(2);
+    EXPECT_EQ(window.count(), 1);
+    EXPECT_FALSE(chart.cursorInWindow());
+}
+
+// The labels follow the text size of the screen: a small chart on a 200 % desktop font gets
+// labels twice the size of those at 100 %, not a fixed few pixels.
+TEST(StripChartPaint, LabelsScaleWithTheFont)
+{
+    ChartView view = oneRedChannel(kT0, 10, 0, 100);
+    view.fontScale = 0.62; // as the trend recorder asks
+    auto labelRows = [&](int pixelSize) {
+        QImage img(QSize(500, 220), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        QFont f = p.font();
+        f.setPixelSize(pixelSize);
+        p.setFont(f);
+        StripChart::paint(p, QRectF(0, 0, img.width(), img.height()), nullptr, view);
+        p.end();
+        // Height of the ink below the plot: the time labels.
+        int top = -1, bottom = -1;
+        for (int y = img.height() - 1; y >= 0; --y) {
+            bool ink = false;
+            for (int x = img.width() / 4; x < img.width() * 3 / 4 && !ink; ++x)
+                ink = qGray(img.pixel(x, y)) < 128;
+            if (ink && bottom < 0)
+                bottom = y;
+            if (ink)
+                top = y;
+            else if (bottom >= 0)
+                break;
+        }
+        return bottom - top + 1;
+    };
+    const int normal = labelRows(12);
+    const int doubled = labelRows(24);
+    EXPECT_GE(normal, 6);
+    EXPECT_NEAR(doubled, 2.0 * normal, normal * 0.35) << normal << " " << doubled;
 }

@@ -230,7 +230,12 @@ QWidget* TMoni::buildMeter(int n)
     m.va->setAutoFillBackground(true);
     m.va->setFrameShape(QFrame::StyledPanel);
     m.va->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m.va->setMinimumWidth(90);
+    m.va->setMinimumWidth(60); // with its caption, the room the box alone took before
+    m.va->setToolTip(QStringLiteral("Highest reading since Reset Max or the choice of the signal"));
+    m.vaCaption = new QLabel(QStringLiteral("Max"), box);
+    m.vaCaption->setObjectName(QStringLiteral("V%1ACaption").arg(n));
+    m.vaCaption->setBuddy(m.va);
+    m.vaCaption->setToolTip(m.va->toolTip());
     m.unitsLabel = new QLabel(box);
     m.unitsLabel->setObjectName(QStringLiteral("LN%1Label1").arg(n));
     m.unitsLabel->hide();
@@ -242,6 +247,7 @@ QWidget* TMoni::buildMeter(int n)
     m.scale = hintedButton(QStringLiteral("Set Scale"), QStringLiteral("Custom scaling of this meter"), box);
     m.scale->setObjectName(QStringLiteral("SetScale%1").arg(n));
     bottom->addWidget(m.v, 2);
+    bottom->addWidget(m.vaCaption);
     bottom->addWidget(m.va, 1);
     bottom->addWidget(m.resetMax);
     bottom->addWidget(m.type);
@@ -426,12 +432,20 @@ void TMoni::ScaleClick(int n)
         WriteMeterScale(settings(), n, max);
 }
 
-void TMoni::btnResetMaxClick(int n) { meterAt(n).gauge->resetMax(); }
+void TMoni::btnResetMaxClick(int n) { resetMaximum(n); }
+
+void TMoni::resetMaximum(int n)
+{
+    Meter& m = meterAt(n);
+    m.gauge->resetMax();
+    m.maxValue = std::numeric_limits<double>::quiet_NaN();
+    m.va->setText(QStringLiteral("-"));
+}
 
 void TMoni::MonSigChange(int n)
 {
     Meter& m = meterAt(n);
-    m.gauge->resetMax();
+    resetMaximum(n);
     const bool selected = SignalIsSelected(n);
     for (QWidget* w : {static_cast<QWidget*>(m.signal), static_cast<QWidget*>(m.v), static_cast<QWidget*>(m.va)}) {
         QPalette p = w->palette();
@@ -444,6 +458,29 @@ void TMoni::MonSigChange(int n)
     }
     m.chart->setChannel(0, ChartChannel{m.signal->currentText(), QString(), rgb(lineColourRgb(m.settings.lineColour)), 2,
                                         true});
+    showNewSignal(n);
+}
+
+void TMoni::showNewSignal(int n)
+{
+    Meter& m = meterAt(n);
+    SignalTable& t = m_project.signalTable;
+    const int row = GetNum(n);
+    MeterValue mv;
+    if (SignalIsSelected(n) && t.validRow(row)) {
+        // The signal's limits in this meter's rating basis, as its readings will have them.
+        const std::uint8_t previous = t.ScalingSlot;
+        t.ScalingSlot = static_cast<std::uint8_t>(n);
+        mv = NoMeterValue(t, row);
+        t.ScalingSlot = previous;
+    }
+    if (m.unitsLabel->text() != mv.units)
+        m.unitsLabel->setText(mv.units);
+    applyScale(n, mv);
+    showNoValue(n);
+    m.data->clear();
+    m.chart->dataChanged();
+    m.chart->update();
 }
 
 int TMoni::GetNum(int n) const
@@ -467,7 +504,6 @@ void TMoni::ResetAllGauges()
         m.sliding->setValue(0);
         m.led->setValue(0);
         m.v->setText(QStringLiteral("0"));
-        m.va->setText(QStringLiteral("0"));
         m.lastValueText.clear();
     }
 }
@@ -479,7 +515,6 @@ void TMoni::showNoValue(int n)
                            static_cast<MeterWidget*>(m.led), static_cast<MeterWidget*>(m.linear)})
         w->setNoValue();
     m.v->setText(QStringLiteral("-"));
-    m.va->setText(QStringLiteral("-"));
     m.lastValueText.clear();
 }
 
@@ -503,9 +538,26 @@ void TMoni::updateMeter(int n, const MeterValue& mv)
     const QString text = mv.text + (units.isEmpty() ? QString() : QStringLiteral(" ") + units);
     if (text != m.lastValueText) {
         m.v->setText(text);
-        m.va->setText(mv.text);
         m.lastValueText = text;
     }
+    if (std::isnan(m.maxValue) || value > m.maxValue) {
+        m.maxValue = value;
+        m.va->setText(text);
+    }
+    applyScale(n, mv);
+    for (MeterWidget* w : {static_cast<MeterWidget*>(m.gauge), static_cast<MeterWidget*>(m.sliding),
+                           static_cast<MeterWidget*>(m.led), static_cast<MeterWidget*>(m.linear)})
+        w->setValue(value);
+    m.data->append(0, nowSeconds(), value);
+    StripChart* chart = m.chart;
+    m_frames.request(chart, [chart] { chart->dataChanged(); });
+}
+
+void TMoni::applyScale(int n, const MeterValue& mv)
+{
+    Meter& m = meterAt(n);
+    const QString units = m.unitsLabel->text();
+    const int decimals = std::clamp(mv.decimals, 0, 4);
     // Scale limits: the custom full scale, or the signal's rounded limits.
     double minimum = mv.minimum, maximum = mv.maximum;
     if (n <= kScaleSlots && m_scaleActive[static_cast<std::size_t>(n - 1)]) {
@@ -518,14 +570,13 @@ void TMoni::updateMeter(int n, const MeterValue& mv)
         w->setRange(minimum, maximum);
         w->setDecimals(decimals);
         w->setUnit(units);
-        w->setValue(value);
     }
     m.sliding->setSpan(2 * maximum);
     m.linear->setSections(linearSections(m.gauge->minimum(), m.gauge->maximum()));
     m.chart->setYRange(m.gauge->minimum(), m.gauge->maximum());
-    m.data->append(0, nowSeconds(), value);
-    StripChart* chart = m.chart;
-    m_frames.request(chart, [chart] { chart->dataChanged(); });
+    // The strip chart's axis carries the unit, as the dial and the digits do.
+    if (m.chart->view().yTitle != units)
+        m.chart->setYTitle(units);
 }
 
 void TMoni::updateUnits()
@@ -772,6 +823,9 @@ void TMoni::Loadsetup1Click()
             MonitorSetup(n, false);
         }
     }
+    // Every meter waits for its first reading under the file's arrangement.
+    for (int n = 1; n <= kMeterCount; ++n)
+        showNewSignal(n);
 }
 
 // ---- report ------------------------------------------------------------------------------------

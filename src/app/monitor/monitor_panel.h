@@ -22,6 +22,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 
 class QAction;
@@ -149,7 +150,9 @@ private:
         LinearGauge* linear = nullptr;
         std::unique_ptr<ChartData> data;
         QLabel* v = nullptr;
-        QLabel* va = nullptr;
+        QLabel* va = nullptr;         // the highest reading since "Reset Max" or the signal's choice
+        QLabel* vaCaption = nullptr;  // "Max"
+        double maxValue = std::numeric_limits<double>::quiet_NaN();
         QLabel* unitsLabel = nullptr; // hidden, as the dial text's source
         QPushButton* resetMax = nullptr;
         QPushButton* type = nullptr;
@@ -171,7 +174,13 @@ private:
     void showMeterType(int meter);
     void setSelectorsEnabled(bool on);
     void updateMeter(int meter, const MeterValue& v);
+    // The scale, decimals and unit of a meter's signal on all its meters and its strip chart.
+    void applyScale(int meter, const MeterValue& v);
     void showNoValue(int meter);
+    // A meter's signal was chosen (or set by a monitor file): its unit and scale at once, "-"
+    // until its first reading, the maximum and the trace of the signal before it gone.
+    void showNewSignal(int meter);
+    void resetMaximum(int meter);
     void updateUnits();
     void runLoop(SampleSource& source, const std::array<std::uint8_t, kMeterCount>& nodes,
                  const std::array<int, kMeterCount>& rows);

@@ -48,10 +48,21 @@ using namespace trendparts;
 
 QWidget* TTrender::buildSidePanel()
 {
+    // Two pages: what acquisition does (trigger, time base, sample rate) and how the chart shows
+    // it (Y axis, legend, clock, grid). Together they are taller than the chart at the window's
+    // own size; a page each, both are in reach without scrolling.
     auto* side = new QWidget(this);
     side->setFixedWidth(270);
-    auto* v = new QVBoxLayout(side);
-    v->setContentsMargins(0, 0, 0, 0);
+    auto* sv = new QVBoxLayout(side);
+    sv->setContentsMargins(0, 0, 0, 0);
+    auto* tabs = new QTabWidget(side);
+    tabs->setObjectName(QStringLiteral("SidePanelTabs"));
+    tabs->setDocumentMode(true);
+    sv->addWidget(tabs);
+    auto* acquisition = new QWidget(tabs);
+    acquisition->setObjectName(QStringLiteral("AcquisitionPage"));
+    auto* v = new QVBoxLayout(acquisition);
+    v->setContentsMargins(0, 4, 0, 0);
 
     // Trigger.
     auto* trigger = new QGroupBox(QStringLiteral("Trigger"), side);
@@ -119,9 +130,11 @@ QWidget* TTrender::buildSidePanel()
     connect(m_knob, &QDial::valueChanged, this, &TTrender::TIMEBASEChange);
     v->addWidget(time);
 
-    // Sample rate.
-    auto* rate = new QGroupBox(QStringLiteral("Sample Rate"), side);
-    auto* rh = new QHBoxLayout(rate);
+    // Sample rate: a row of the time base's box, which keeps the page within the chart's height.
+    QWidget* rate = time;
+    auto* rh = new QHBoxLayout;
+    rh->addWidget(new QLabel(QStringLiteral("Rate"), time));
+    tg->addLayout(rh, 3, 0, 1, 2);
     m_sampleBox = new QComboBox(rate);
     m_sampleBox->setObjectName(QStringLiteral("SampleBox"));
     m_sampleBox->setToolTip(QStringLiteral("Sample rate"));
@@ -133,10 +146,16 @@ QWidget* TTrender::buildSidePanel()
     connect(m_custRate, &QPushButton::clicked, this, &TTrender::CustRateClick);
     rh->addWidget(m_sampleBox);
     rh->addWidget(m_custRate);
-    v->addWidget(rate);
+    v->addStretch(1);
+    tabs->addTab(acquisition, QStringLiteral("Acquisition"));
+    auto* displayPage = new QWidget(tabs);
+    displayPage->setObjectName(QStringLiteral("DisplayPage"));
+    v = new QVBoxLayout(displayPage);
+    v->setContentsMargins(0, 4, 0, 0);
 
     // Y axis.
     auto* y = new QGroupBox(QStringLiteral("Y-Axis"), side);
+    y->setObjectName(QStringLiteral("YAxisPanel"));
     m_scalingPanel = y;
     auto* yv = new QVBoxLayout(y);
     m_autoY = new QCheckBox(QStringLiteral("Automatic Scaling"), y);
@@ -187,6 +206,7 @@ QWidget* TTrender::buildSidePanel()
     });
     v->addWidget(display);
     v->addStretch(1);
+    tabs->addTab(displayPage, QStringLiteral("Y-Axis / Display"));
     return side;
 }
 

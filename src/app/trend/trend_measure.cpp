@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -93,11 +94,14 @@ QWidget* TTrender::buildChartModeBar()
         {"Scroll", "ScrollModeOn1", &TTrender::ScrollModeOn1Click},
         {"Zoom", "ZoomModeOn1", &TTrender::ZoomModeOn1Click},
         {"Measure", "bibMeasMode", &TTrender::bibMeasModeClick},
+        {"Fit All", "FitAll1", &TTrender::FitAllClick},
     };
     for (const auto& m : modes) {
         auto* b = new QPushButton(QString::fromLatin1(m.caption), bar);
         b->setObjectName(QString::fromLatin1(m.name));
-        b->setCheckable(m.click != &TTrender::bibMeasModeClick);
+        b->setCheckable(m.click != &TTrender::bibMeasModeClick && m.click != &TTrender::FitAllClick);
+        if (m.click == &TTrender::FitAllClick)
+            b->setToolTip(QStringLiteral("Show the whole playback in the chart"));
         b->setMinimumWidth(72);
         b->setAutoDefault(false); // Enter in the window's fields must not switch the chart's mode
         connect(b, &QPushButton::clicked, this, m.click);
@@ -156,6 +160,13 @@ QWidget* TTrender::buildChartModeBar()
         followPlaybackPosition();
     });
     connect(m_chart, &StripChart::windowChanged, this, [this] { followPlaybackPosition(); });
+    // However the window moves, the span under it says what is shown, and the cursor's values
+    // go when the cursor leaves the window.
+    connect(m_chart, &StripChart::timeWindowChanged, this, [this] {
+        showSpanTitle();
+        if (!measureMode() && m_chart->mode() == ChartMode::Cursor)
+            OSC1CursorChange();
+    });
 
     m_modeHint = kHintDraw;
     m_hintTimer.setInterval(250);
@@ -306,13 +317,9 @@ void TTrender::CSRCLRMouseDown()
 
 int TTrender::pointChannel() const
 {
-    const int chosen = m_timeSelect->currentIndex();
-    if (chosen >= 0 && m_data.size(chosen) > 0)
-        return chosen;
-    for (int k = 0; k < kTrendChannels; ++k)
-        if (m_data.size(k) > 0)
-            return k;
-    return std::max(chosen, 0);
+    // The channel the chart's cursor stops on: the cursor signal's, or the first used one's.
+    const int snapped = m_chart->snapChannel();
+    return snapped >= 0 ? snapped : std::max(m_timeSelect->currentIndex(), 0);
 }
 
 double TTrender::unitValue(int n, qsizetype index) const
@@ -347,7 +354,8 @@ QString TTrender::unitValueText(int n, double value) const
 QString TTrender::axisTimeText(double t) const
 {
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(std::llround(t * 1000.0));
-    return at.toString(m_ampm->isChecked() ? QStringLiteral("hh:mm:ss.zzz AP") : QStringLiteral("hh:mm:ss.zzz"));
+    // The cursor's own moment, to the millisecond, on the chart's clock.
+    return QLocale::c().toString(at, StripChart::timeFormat(m_ampm->isChecked(), true));
 }
 
 void TTrender::OSC1CursorChange()
@@ -360,9 +368,11 @@ void TTrender::OSC1CursorChange()
         return;
     const double t = m_chart->cursorTime();
     const bool real = m_realVal->isChecked();
+    // A cursor outside the window points at nothing on screen: its values go with it.
+    const bool inWindow = m_chart->cursorInWindow();
     for (int n = 1; n <= kTrendChannels; ++n) {
         Channel& c = ch(n);
-        if (!c.onOff->isChecked() || selectedRow(n) <= 0) {
+        if (!inWindow || !c.onOff->isChecked() || selectedRow(n) <= 0) {
             c.value->setText(QStringLiteral("%1: -").arg(n));
             continue;
         }

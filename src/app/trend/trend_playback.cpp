@@ -681,6 +681,30 @@ void TTrender::followPlaybackPosition()
     m_posReadout->display(position);
 }
 
+void TTrender::FitAllClick()
+{
+    if (running() || m_loading || measureMode())
+        return;
+    double first = std::numeric_limits<double>::infinity();
+    double last = -first;
+    if (m_playback && m_playLines > 0) {
+        first = m_playFirst;
+        last = m_playLast;
+    } else {
+        // No file loaded: whatever the chart holds (a run just stopped).
+        for (int k = 0; k < m_data.channelCount(); ++k) {
+            if (m_data.size(k) == 0)
+                continue;
+            first = std::min(first, m_data.time(k, 0));
+            last = std::max(last, m_data.time(k, m_data.size(k) - 1));
+        }
+    }
+    if (!(first <= last))
+        return;
+    m_chart->setTimeWindow(first, last > first ? last - first : m_chart->windowSpan());
+    followPlaybackPosition();
+}
+
 void TTrender::PLAYBACKBARChange(int position)
 {
     if (m_playLines <= 0) {

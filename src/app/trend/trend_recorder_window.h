@@ -191,6 +191,8 @@ public:
     void HOME();
     void AUTOMATIC();
     void PLAYBACKBARChange(int position);
+    // "Fit All": the whole playback (or whatever the chart holds) in one window.
+    void FitAllClick();
     // A file handed over by the main window, loaded at the next activation.
     void setFileToLoad(const QString& path)
     {
@@ -248,6 +250,9 @@ private:
     QWidget* buildSidePanel();
     QWidget* buildSetupPage();
     void applySetupPage();
+    // "Time Span: " under the chart: the time base's text, or the window's own span after a zoom
+    // or "Fit All".
+    void showSpanTitle();
     void showLongTermDates();
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
     void scaleLimitLeft(int n, bool maximum);

@@ -231,11 +231,33 @@ void TTrender::TIMEBASEChange()
     m_timeBaseLabel->setText(TimeBaseLabel(tb, knob));
     m_minTimeLabel->setText(MinTimeLabel(tb));
     const double span = static_cast<double>(TimeSpanMs(tb, knob)) / 1000.0;
-    m_chart->setXTitle(QStringLiteral("Time Span: ") + TimeBaseLabel(tb, knob));
-    if (!m_shown)
+    if (!m_shown) {
+        showSpanTitle();
         return;
+    }
     const double start = m_data.isEmpty() ? secondsOf(QDateTime::currentDateTime()) : m_chart->windowStart();
     m_chart->setTimeWindow(start, span);
+    showSpanTitle();
+}
+
+void TTrender::showSpanTitle()
+{
+    const int tb = std::max(0, m_timeBase->currentIndex());
+    const int knob = m_knob->value();
+    const double base = static_cast<double>(TimeSpanMs(tb, knob)) / 1000.0;
+    const double span = m_chart->windowSpan();
+    QString text;
+    if (!m_shown || std::abs(span - base) <= base * 1e-9)
+        text = TimeBaseLabel(tb, knob);
+    else if (span < 120)
+        text = FormatNumber(static_cast<fixed_t>(std::llround(span * kFixedOne)), 2) + QStringLiteral(" s");
+    else if (span < 7200)
+        text = FormatNumber(static_cast<fixed_t>(std::llround(span / 60 * kFixedOne)), 2) + QStringLiteral(" min");
+    else
+        text = FormatNumber(static_cast<fixed_t>(std::llround(span / 3600 * kFixedOne)), 2) + QStringLiteral(" hr");
+    const QString title = QStringLiteral("Time Span: ") + text;
+    if (m_chart->view().xTitle != title) // the window slides with every live sample
+        m_chart->setXTitle(title);
 }
 
 void TTrender::SampleBoxChange(int item)

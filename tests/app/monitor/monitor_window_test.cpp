@@ -18,6 +18,7 @@
 #include "strip_chart.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -129,6 +130,124 @@ TEST_F(MonitorWindow, FourMetersOnOneNodeShowTheMotor)
     EXPECT_EQ(panel->angularGauge(1)->maxValue(), 96.0);
     panel->btnResetMaxClick(1);
     EXPECT_EQ(panel->angularGauge(1)->maxValue(), panel->angularGauge(1)->minimum());
+}
+
+// The box beside the reading holds the highest reading, under the caption "Max"; a reading just
+// over full scale shows on every kind of meter at the end of its scale with the over-range mark;
+// the strip chart's axis carries the unit.
+TEST_F(MonitorWindow, MaximumBoxOverRangeAndTheChartsUnit)
+{
+    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--motor"),
+                           QStringLiteral("running"), QStringLiteral("--signal"), QStringLiteral("2000=101")}))
+        << qPrintable(sim.error());
+    ASSERT_TRUE(rig.openTcp(sim.port(QStringLiteral("tcp"))));
+    setType(2, mtStripChart);
+    setType(3, mtLinearGauge);
+    setType(4, mtSlidingScale);
+    panel->FormShow();
+    panel->show();
+    for (int m = 1; m <= 4; ++m)
+        selectSignal(m, deiPhaseACurrent);
+    auto* caption = panel->findChild<QLabel*>(QStringLiteral("V1ACaption"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QStringLiteral("Max"));
+    EXPECT_TRUE(caption->isVisible());
+    EXPECT_EQ(caption->buddy(), panel->valueDisplayA(1));
+    EXPECT_EQ(panel->valueDisplayA(1)->text(), QStringLiteral("-"));
+
+    std::array<int, 5> over{};
+    QString v1, max1;
+    whileRunning(*panel, 1500, [&] {
+        v1 = panel->valueDisplay(1)->text();
+        max1 = panel->valueDisplayA(1)->text();
+        over = {panel->angularGauge(1)->overRange(), panel->linearGauge(3)->overRange(),
+                panel->slidingScale(4)->overRange(), panel->ledDisplay(1)->overRange(), 0};
+        saveShot(*panel, QStringLiteral("monitor_over_range.png"));
+    });
+    panel->StartBClick();
+    EXPECT_EQ(v1, QStringLiteral("101 A"));
+    EXPECT_EQ(max1, QStringLiteral("101 A"));
+    EXPECT_EQ(over, (std::array<int, 5>{1, 1, 1, 1, 0}));
+    EXPECT_EQ(panel->angularGauge(1)->maximum(), 100.0);
+    // The chart: 0..100 A on its axis, the readings above it.
+    StripChart* chart = panel->stripChart(2);
+    EXPECT_EQ(chart->view().yTitle, QStringLiteral("A"));
+    EXPECT_EQ(chart->yMax(), 100.0);
+    ASSERT_GT(panel->chartData(2).size(0), 0);
+    EXPECT_EQ(panel->chartData(2).value(0, panel->chartData(2).size(0) - 1), 101.0);
+
+    // Stopped, the readings go to 0 but the maximum stays; "Reset Max" clears it.
+    EXPECT_EQ(panel->valueDisplay(1)->text(), QStringLiteral("0"));
+    EXPECT_EQ(panel->valueDisplayA(1)->text(), QStringLiteral("101 A"));
+    panel->resetMaxButton(1)->click();
+    EXPECT_EQ(panel->valueDisplayA(1)->text(), QStringLiteral("-"));
+}
+
+// After another signal is chosen, or a monitor file is opened, each meter shows the new signal's
+// unit and scale and "-" until its first reading: never the signal before's value, maximum or
+// trace.
+TEST_F(MonitorWindow, ANewSignalShowsItsUnitAndNoValueUntilItsReading)
+{
+    ASSERT_TRUE(sim.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--motor"),
+                           QStringLiteral("running"), QStringLiteral("--signal"), QStringLiteral("2000=96")}))
+        << qPrintable(sim.error());
+    ASSERT_TRUE(rig.openTcp(sim.port(QStringLiteral("tcp"))));
+    setType(2, mtStripChart);
+    setType(3, mtLedDisplay);
+    panel->FormShow();
+    panel->show();
+    for (int m = 1; m <= 3; ++m)
+        selectSignal(m, deiPhaseACurrent);
+    whileRunning(*panel, 1200, [] {});
+    panel->StartBClick();
+    ASSERT_EQ(panel->valueDisplayA(1)->text(), QStringLiteral("96 A"));
+    ASSERT_GT(panel->chartData(2).size(0), 0);
+
+    // Saved as this arrangement, for the file below.
+    const QString path = rig.dir.filePath(QStringLiteral("current.ZRVM"));
+    rig.prompter.answerSave(path);
+    panel->Savesetup1Click();
+    ASSERT_TRUE(QFile::exists(path)) << qPrintable(rig.prompter.texts().join(u'|'));
+
+    auto expectWaiting = [&](const QString& unit, const char* when) {
+        SCOPED_TRACE(when);
+        for (int m = 1; m <= 3; ++m) {
+            SCOPED_TRACE(m);
+            EXPECT_EQ(panel->valueDisplay(m)->text(), QStringLiteral("-"));
+            EXPECT_EQ(panel->valueDisplayA(m)->text(), QStringLiteral("-"));
+            for (MeterWidget* w : {static_cast<MeterWidget*>(panel->angularGauge(m)),
+                                   static_cast<MeterWidget*>(panel->slidingScale(m)),
+                                   static_cast<MeterWidget*>(panel->ledDisplay(m)),
+                                   static_cast<MeterWidget*>(panel->linearGauge(m))}) {
+                EXPECT_FALSE(w->hasValue());
+                EXPECT_EQ(w->unit(), unit);
+            }
+            EXPECT_EQ(panel->stripChart(m)->view().yTitle, unit);
+            EXPECT_EQ(panel->chartData(m).size(0), 0);
+        }
+    };
+    for (int m = 1; m <= 3; ++m)
+        selectSignal(m, deiAverageVoltage);
+    expectWaiting(QStringLiteral("V"), "another signal");
+    // The voltage's own scale, not the current's.
+    SignalTable& t = rig.project.signalTable;
+    t.ScalingSlot = 1;
+    const MeterValue voltage = NoMeterValue(t, t.roleRow(deiAverageVoltage));
+    EXPECT_EQ(panel->angularGauge(1)->maximum(), voltage.maximum);
+    EXPECT_NE(panel->angularGauge(1)->maximum(), 100.0);
+
+    // Readings of the voltage, then the file brings the current back.
+    whileRunning(*panel, 1200, [] {});
+    panel->StartBClick();
+    ASSERT_TRUE(panel->valueDisplayA(1)->text().endsWith(QStringLiteral(" V")));
+    rig.prompter.answerOpen(path);
+    panel->Loadsetup1Click();
+    ASSERT_EQ(panel->GetNum(1), t.roleRow(deiPhaseACurrent));
+    expectWaiting(QStringLiteral("A"), "a monitor file");
+
+    // The next reading fills them in.
+    whileRunning(*panel, 1200, [&] { EXPECT_EQ(panel->valueDisplay(1)->text(), QStringLiteral("96 A")); });
+    panel->StartBClick();
 }
 
 TEST_F(MonitorWindow, MetersOnTwoNodesShowTheirOwnNode)

@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -248,6 +250,106 @@ TEST_F(TrendMeasure, CursorColourAndSignalFollowTheirControls)
     EXPECT_EQ(recorder->chart()->view().cursorColor, QColor(10, 200, 30));
 }
 
+// The cursor stops on samples: with a cursor signal that is not used, on those of the first used
+// signal, so the time it shows is the moment of the values beside it.
+TEST_F(TrendMeasure, CursorOnAnUnusedSignalStopsOnTheFirstUsedOnesSamples)
+{
+    plotStandard(true);
+    recorder->timeSelect()->setCurrentIndex(4); // signal 5: not used
+    clickChart(Qt::LeftButton, timeOf(57) + 0.03);
+    StripChart* chart = recorder->chart();
+    ASSERT_EQ(chart->mode(), ChartMode::Cursor);
+    EXPECT_NEAR(chart->cursorTime(), timeOf(57), 1e-6);
+    const int row = recorder->signalSelector(1)->currentData().toInt();
+    const QString expected = QStringLiteral("1: ") +
+                             FormatNumber(fx(valueOf(1, 57)), rig.project.signalTable.SignalDecimals(row)) + u' ' +
+                             rig.project.signalTable.SignalUnitsText(row, false);
+    EXPECT_EQ(recorder->valueLabel(1)->text(), expected);
+    // The measure cursors too.
+    recorder->bibMeasModeClick();
+    clickChart(Qt::LeftButton, timeOf(80) - 0.02);
+    EXPECT_EQ(recorder->measureCursorIndex(1), 80);
+    EXPECT_EQ(recorder->measureCursorField(1)->text(),
+              QLocale::c().toString(QDateTime::fromMSecsSinceEpoch(std::llround(timeOf(80) * 1000)),
+                                    QStringLiteral("HH:mm:ss.zzz")));
+}
+
+// Scrolled away from the cursor, the readout shows no values; back in view, it shows them again.
+TEST_F(TrendMeasure, CursorValuesGoWhenTheCursorLeavesTheWindow)
+{
+    plotStandard(true);
+    recorder->CursorModeOn1Click();
+    StripChart* chart = recorder->chart();
+    chart->setCursorTime(timeOf(50));
+    const QString shown = recorder->valueLabel(1)->text();
+    ASSERT_NE(shown, QStringLiteral("1: -"));
+    chart->setTimeWindow(timeOf(120), 5); // a playback step, a scroll or a zoom: all set the window
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(recorder->valueLabel(n)->text(), QStringLiteral("%1: -").arg(n));
+    chart->scrollBy(-10);
+    ASSERT_TRUE(chart->cursorInWindow());
+    EXPECT_EQ(recorder->valueLabel(1)->text(), shown);
+}
+
+// The time axis uses the program's 24-hour clock unless "12 Hr am/pm X-axis" is ticked, and
+// leaves out the milliseconds when its labels are a second or more apart.
+TEST_F(TrendMeasure, TimeAxisOnTheTwentyFourHourClock)
+{
+    plotStandard(true);
+    StripChart* chart = recorder->chart();
+    QCheckBox* ampm = recorder->findChild<QCheckBox*>(QStringLiteral("AMPM"));
+    ASSERT_NE(ampm, nullptr);
+    EXPECT_FALSE(ampm->isChecked());
+    EXPECT_EQ(chart->timeLabelFormat(), QStringLiteral("HH:mm:ss"));
+    ampm->setChecked(true);
+    EXPECT_EQ(chart->timeLabelFormat(), QStringLiteral("hh:mm:ss AP"));
+    EXPECT_TRUE(recorder->trendSettings().ampm);
+    chart->setTimeWindow(t0, 0.8);
+    EXPECT_EQ(chart->timeLabelFormat(), QStringLiteral("hh:mm:ss.zzz AP"));
+    ampm->setChecked(false);
+    EXPECT_EQ(chart->timeLabelFormat(), QStringLiteral("HH:mm:ss.zzz"));
+    // The status line's clock follows the same rule.
+    QLabel* clock = recorder->findChild<QLabel*>(QStringLiteral("Timedisplay"));
+    ASSERT_NE(clock, nullptr);
+    const QRegularExpression twentyFour(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
+    for (int waited = 0; waited < 5000 && !twentyFour.match(clock->text()).hasMatch(); waited += 50)
+        QTest::qWait(50);
+    EXPECT_TRUE(twentyFour.match(clock->text()).hasMatch()) << clock->text().toStdString();
+}
+
+// At the window's own size the Y-axis options are on the side panel's second page, whole, with
+// no scrolling.
+TEST(TrendSidePanel, YAxisOptionsFitAtTheWindowsOwnSize)
+{
+    LinkRig rig;
+    TTrender recorder(rig.project, rig.link, rig.prompter, nullptr, rig.dir.filePath(QStringLiteral("trend.ini")),
+                      rig.dir.filePath(QStringLiteral("work")));
+    recorder.FormShow();
+    recorder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&recorder));
+    auto* tabs = recorder.findChild<QTabWidget*>(QStringLiteral("SidePanelTabs"));
+    ASSERT_NE(tabs, nullptr);
+    auto* scroll = recorder.findChild<QScrollArea*>(QStringLiteral("SidePanelScroll"));
+    ASSERT_NE(scroll, nullptr);
+    QWidget* yAxis = recorder.findChild<QWidget*>(QStringLiteral("YAxisPanel"));
+    ASSERT_NE(yAxis, nullptr);
+    tabs->setCurrentIndex(tabs->indexOf(yAxis->parentWidget()));
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("Y-Axis / Display"));
+    QApplication::processEvents();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    const QRect viewport = scroll->viewport()->rect();
+    for (const char* name : {"AutoScaleCheckBox", "MaxScaleAdjust", "MinScaleAdjust", "RealVal", "YAXISRANGING",
+                             "Showlegend1", "AMPM", "GridSelect"}) {
+        QWidget* w = recorder.findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_TRUE(w->isVisible()) << name;
+        const QRect at(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(viewport.contains(at)) << name << " at " << at.y() << ".." << at.bottom() << " in a viewport of "
+                                           << viewport.height() << " (window " << recorder.height() << ")";
+    }
+    recorder.FormClose();
+}
+
 // ---- cursor readout ----------------------------------------------------------------------------
 
 TEST_F(TrendMeasure, CursorReadoutShowsEachSignalInItsUnits)
@@ -366,8 +468,8 @@ TEST_F(TrendMeasure, MeasureModeComputesEveryFigureBetweenTwoCursors)
     clickChart(Qt::LeftButton, timeOf(lo));
     EXPECT_EQ(recorder->measureCursorIndex(1), hi);
     EXPECT_EQ(recorder->measureCursorIndex(2), lo);
-    EXPECT_EQ(recorder->measureCursorField(1)->text(), QStringLiteral("10:15:14.000 AM"));
-    EXPECT_EQ(recorder->measureCursorField(2)->text(), QStringLiteral("10:15:03.000 AM"));
+    EXPECT_EQ(recorder->measureCursorField(1)->text(), QStringLiteral("10:15:14.000"));
+    EXPECT_EQ(recorder->measureCursorField(2)->text(), QStringLiteral("10:15:03.000"));
     EXPECT_EQ(recorder->measurePeriodField()->text(), QStringLiteral("00:00:11:000"));
     EXPECT_TRUE(recorder->calculateButton()->isEnabled());
 

@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -506,6 +507,39 @@ TEST_F(Playback, LongTermSeriesOfThreeFilesOpensAsOneTrace)
     EXPECT_EQ(recorder->playbackFiles(), QStringList{files[2]});
 }
 
+// "Fit All" shows the whole playback in one window, with its span under the chart and the slide
+// bar at the start; the rewind goes back to the time base's window.
+TEST_F(Playback, FitAllShowsTheWholePlayback)
+{
+    open();
+    setSpan(50); // 5 s
+    test::HandTrendFile f = handFile(6001); // ten minutes at 100 ms
+    f.values = [](int i) { return TrendValues{fx(i % 500), fx(4000), 0, 0, 0, 0}; };
+    ASSERT_TRUE(recorder->LoadTrendFile(write(QStringLiteral("long.ZRVO"), f), false));
+    QPushButton* fit = button(*recorder, "FitAll1");
+    ASSERT_NE(fit, nullptr);
+    EXPECT_EQ(fit->text(), QStringLiteral("Fit All"));
+    EXPECT_FALSE(fit->toolTip().isEmpty());
+    ASSERT_TRUE(fit->isEnabled());
+    recorder->playbackBar()->setValue(3000);
+    ASSERT_GT(start(), recorder->playbackFirstTime());
+    StripChart* chart = recorder->chart();
+    EXPECT_EQ(chart->view().xTitle, QStringLiteral("Time Span: 5.00 s"));
+
+    fit->click();
+    EXPECT_DOUBLE_EQ(chart->windowStart(), recorder->playbackFirstTime());
+    EXPECT_NEAR(chart->windowEnd(), recorder->playbackLastTime(), 1e-6);
+    EXPECT_EQ(recorder->playbackBar()->value(), 1);
+    EXPECT_EQ(chart->view().xTitle, QStringLiteral("Time Span: 10.00 min"));
+    // Ten minutes: labels on the second, without milliseconds.
+    EXPECT_EQ(chart->timeLabelFormat(), QStringLiteral("HH:mm:ss"));
+
+    recorder->HOME();
+    EXPECT_DOUBLE_EQ(chart->windowStart(), recorder->playbackFirstTime());
+    EXPECT_NEAR(chart->windowSpan(), 5.0, 1e-9);
+    EXPECT_EQ(chart->view().xTitle, QStringLiteral("Time Span: 5.00 s"));
+}
+
 // What playback cannot show is said: damaged lines skipped (with their count and the first line
 // number) break the traces instead of being bridged; lines beyond the 50,000 read are named; a
 // damaged scaling line is the file's error, not traces flat at 0 %.
@@ -591,6 +625,9 @@ TEST_F(Playback, ScreenshotOfAPlayback)
     ASSERT_TRUE(recorder->LoadTrendFile(file, true));
     recorder->FASTFORWARD();
     recorder->FASTFORWARD();
+    // Playing back, the display side of the panel is the one in use.
+    if (auto* tabs = recorder->findChild<QTabWidget*>(QStringLiteral("SidePanelTabs")))
+        tabs->setCurrentIndex(1);
     QTest::qWait(200);
     saveShot(*recorder, QStringLiteral("trend_playback.png"));
 }
