@@ -99,6 +99,7 @@ TStatFault::TStatFault(TSerialSetup& link, QWidget* parent, const QString& logPa
     setWindowTitle(QStringLiteral("Status and Fault Diagnoses"));
     resize(1180, 760);
     m_tabs = new QTabWidget;
+    relayoutOnlyWhenHintsChange(m_tabs);
     m_pages = {buildStatusPage(), buildHistoryPage(), buildLogPage(), buildExportPage()};
     m_tabs->addTab(m_pages[StatusPage], QStringLiteral("Status"));
     m_tabs->addTab(m_pages[EventHistoryPage], QStringLiteral("Event History"));

@@ -113,7 +113,7 @@ TMoni::TMoni(Project& project, TSerialSetup& link, Prompter& prompter, QWidget* 
 
     // Pages: the meters, and the report's export and e-mail.
     m_pages = new QTabWidget(this);
-    m_pages->installEventFilter(this);
+    relayoutOnlyWhenHintsChange(m_pages);
     auto* monitorPage = new QWidget(m_pages);
     auto* grid = new QGridLayout(monitorPage);
     grid->setContentsMargins(8, 8, 8, 8);
@@ -200,7 +200,6 @@ QWidget* TMoni::buildMeter(int n)
     m.chart->setData(m.data.get());
     m.chart->setChannel(0, ChartChannel{QStringLiteral("Signal %1").arg(n), QString(), Qt::black, 2, true});
     m.chart->setFollowLive(true);
-    m.chart->setFrameClock(&m_frames);
     m.linear = new LinearGauge(m.stack);
     m.linear->setObjectName(QStringLiteral("LN%1").arg(n));
     // A meter's cell is wider than high: the bar lies down.
@@ -338,21 +337,6 @@ void TMoni::fillSignalSelectors()
     m_demoMenu->setEnabled(m_openedOffline);
     if (!m_openedOffline)
         ResetRatingBasis(m_project, 1);
-}
-
-bool TMoni::eventFilter(QObject* watched, QEvent* event)
-{
-    // Every new reading changes the text of two labels, and a label that changes its text asks
-    // the layouts above it to look again; the tab widget answers that by repainting all its
-    // pages, every meter included, several times a round. When its size hints have not changed
-    // there is nothing to lay out again, and the labels repaint themselves.
-    if (watched == m_pages && event->type() == QEvent::LayoutRequest) {
-        const std::pair<QSize, QSize> hints{m_pages->sizeHint(), m_pages->minimumSizeHint()};
-        if (hints == m_pagesHints)
-            return true;
-        m_pagesHints = hints;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TMoni::closeEvent(QCloseEvent* event)

@@ -132,7 +132,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
     void networkScanned() override { fillNodeSelectors(); }
     report::Report liveReport() override { return buildReport(); }
@@ -206,7 +205,6 @@ private:
     enum class Pending { None, Start, Demo } m_pending = Pending::None;
 
     QTabWidget* m_pages = nullptr;
-    std::pair<QSize, QSize> m_pagesHints; // the tab widget's size hints at its last layout
     QAction* m_demoMenu = nullptr;
     QLabel* m_status1 = nullptr;
     QLabel* m_status2 = nullptr;

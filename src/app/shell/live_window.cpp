@@ -10,6 +10,7 @@
 #include "ui_helpers.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -194,6 +195,36 @@ bool LiveWindow::networkScannedOrSay(const QString& scanFirstText)
         return true;
     m_prompter.message(MsgKind::Information, scanFirstText, mbOk);
     return false;
+}
+
+// ---- repaints while polling ------------------------------------------------------------------
+
+namespace {
+
+class HintsLayoutFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            const std::pair<QSize, QSize> hints{w->sizeHint(), w->minimumSizeHint()};
+            if (hints == m_hints)
+                return true;
+            m_hints = hints;
+        }
+        return false;
+    }
+
+private:
+    std::pair<QSize, QSize> m_hints;
+};
+
+} // namespace
+
+void LiveWindow::relayoutOnlyWhenHintsChange(QWidget* pages)
+{
+    pages->installEventFilter(new HintsLayoutFilter(pages));
 }
 
 // ---- the status line ------------------------------------------------------------------------

@@ -126,6 +126,13 @@ protected:
     // ... and, on a multi-drop link, after a scan (else scanFirstText).
     bool networkScannedOrSay(const QString& scanFirstText);
 
+    // ---- repaints while polling ------------------------------------------------------------------
+    // Every new reading changes the texts of labels, and a label that changes its text asks the
+    // layouts above it to look again; a tab widget answers that by repainting all its pages
+    // several times a round. pages lays itself out again only when its size hints change (the
+    // labels still repaint themselves).
+    void relayoutOnlyWhenHintsChange(QWidget* pages);
+
     // ---- the status line ------------------------------------------------------------------------
     // "ONLINE" or "OFFLINE".
     QString linkStateText() const;

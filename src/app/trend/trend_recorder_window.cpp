@@ -115,6 +115,7 @@ TTrender::TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWi
 
     // The trender page: chart and side panel above the six channel rows.
     m_pages = new QTabWidget(this);
+    relayoutOnlyWhenHintsChange(m_pages);
     auto* page = new QWidget(m_pages);
     auto* pv = new QVBoxLayout(page);
     pv->setContentsMargins(8, 8, 8, 8);
