@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QButtonGroup>
@@ -14,6 +16,7 @@ namespace zrv {
 
 namespace {
 constexpr int kIconSize = 32;
+constexpr int kPagesHeight = 92;
 }
 
 RibbonButton::RibbonButton(QAction* action, QWidget* parent) : QToolButton(parent)
@@ -107,8 +110,20 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent)
 
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("RibbonPages"));
-    m_pages->setFixedHeight(92);
-    v->addWidget(m_pages);
+    m_pages->setFixedHeight(kPagesHeight);
+    // A window narrower than a tab's commands scrolls them sideways; the ribbon grows by the
+    // scroll bar only while it is shown, so the buttons keep their height.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("RibbonScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(m_pages);
+    scroll->setFixedHeight(kPagesHeight);
+    connect(scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, scroll, [scroll](int, int max) {
+        scroll->setFixedHeight(kPagesHeight + (max > 0 ? scroll->horizontalScrollBar()->sizeHint().height() : 0));
+    });
+    v->addWidget(scroll);
 
     connect(m_fileButton, &QToolButton::clicked, this, &Ribbon::fileButtonClicked);
     connect(m_tabs, &QButtonGroup::idToggled, this, [this](int i, bool on) {
