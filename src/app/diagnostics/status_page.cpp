@@ -37,6 +37,8 @@ QLabel* valueLabel()
     auto* l = new QLabel(QStringLiteral("-"));
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l->setMinimumWidth(90);
+    // On a tall window the rows spread out; the value boxes keep their height.
+    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     l->setFrameShape(QFrame::StyledPanel);
     l->setFrameShadow(QFrame::Sunken);
     // A value left from a failed poll or from another starter is greyed until it is read again.
@@ -219,18 +221,17 @@ QWidget* TStatFault::buildStatusPage()
     auto* toExport = new QPushButton(QStringLiteral("Export / E-Mail"));
     connect(toExport, &QPushButton::clicked, this, [this] { showPage(ExportPage); });
 
+    // The groups share the window's height by their number of rows, so a tall window spreads
+    // the rows out instead of leaving the lower half empty.
     auto* left = new QVBoxLayout;
-    left->addWidget(lamps);
-    left->addWidget(power);
-    left->addWidget(motor);
-    left->addStretch(1);
+    left->addWidget(lamps, 2);
+    left->addWidget(power, static_cast<int>(m_power.size()));
+    left->addWidget(motor, static_cast<int>(m_motor.size()));
     auto* middle = new QVBoxLayout;
-    middle->addWidget(rtds);
-    middle->addStretch(1);
+    middle->addWidget(rtds, 1);
     auto* right = new QVBoxLayout;
-    right->addWidget(timers);
-    right->addWidget(relays);
-    right->addStretch(1);
+    right->addWidget(timers, static_cast<int>(m_timer.size()));
+    right->addWidget(relays, 4);
     auto* pageButtons = new QHBoxLayout;
     pageButtons->addWidget(toHistory);
     pageButtons->addWidget(toLog);
