@@ -2,7 +2,9 @@
 // each, so a change to the window layer can be compared pixel by pixel and the pictures of
 // docs/screenshots can be made again. Pictures of the monitor panel, the trend recorder and the
 // status window are taken at the sizes they open with.
-// Usage: zrv-window-shots OUTPUT_FOLDER   (run with QT_QPA_PLATFORM=offscreen for stable pixels)
+// Usage: zrv-window-shots OUTPUT_FOLDER [SUFFIX]   (run with QT_QPA_PLATFORM=offscreen for stable
+// pixels). With a suffix the pictures are main_SUFFIX.png, monitor_panel_SUFFIX.png, ... : the
+// screen they were taken on (scripts/window-shots takes them on a laptop screen and at 200 %).
 #include "diagnostics_wiring.h"
 #include "overview_view.h"
 #include "status_window.h"
@@ -59,10 +61,14 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    if (argc != 2) {
-        std::fputs("Usage: zrv-window-shots OUTPUT_FOLDER\n", stderr);
+    if (argc != 2 && argc != 3) {
+        std::fputs("Usage: zrv-window-shots OUTPUT_FOLDER [SUFFIX]\n", stderr);
         return 2;
     }
+    const QString suffix = argc == 3 ? QStringLiteral("_") + QString::fromLocal8Bit(argv[2]) : QString();
+    const auto named = [&suffix](const char* plain, const char* withSuffix) {
+        return suffix.isEmpty() ? QString::fromLatin1(plain) : QString::fromLatin1(withSuffix) + suffix;
+    };
     const QString folder = QString::fromLocal8Bit(argv[1]);
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "zrv-window-shots: cannot make %s\n", argv[1]);
@@ -79,24 +85,28 @@ int main(int argc, char** argv)
     MonitorWiring::install(window, settingsFile);
     DiagnosticsWiring::install(window, settings.filePath(QStringLiteral("event.log")));
     TrendWiring::install(window, settingsFile);
+    project.windowsReady = true;
     window.show();
-    bool ok = save(&window, folder, QStringLiteral("main_window"));
+    // The first show's steps (settings, catalogue, maximizing) run queued.
+    for (int i = 0; i < 200 && !window.firstShowDone(); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    bool ok = save(&window, folder, named("main_window", "main"));
 
     TMoni& monitor = MonitorWiring::of(window)->panel();
     monitor.FormShow();
     monitor.show();
-    ok = save(&monitor, folder, QStringLiteral("monitor_panel")) && ok;
+    ok = save(&monitor, folder, named("monitor_panel", "monitor_panel")) && ok;
     monitor.hide();
 
     TTrender& recorder = TrendWiring::of(window)->recorder();
     recorder.FormShow();
     recorder.show();
-    ok = save(&recorder, folder, QStringLiteral("trend_recorder")) && ok;
+    ok = save(&recorder, folder, named("trend_recorder", "trend_recorder")) && ok;
     recorder.hide();
 
     DiagnosticsWiring::of(window)->DiagnosticsClick();
     if (TStatFault* status = DiagnosticsWiring::of(window)->statusWindow()) {
-        ok = save(status, folder, QStringLiteral("status_window")) && ok;
+        ok = save(status, folder, named("status_window", "status_window")) && ok;
         status->hide();
     }
     return ok ? 0 : 1;

@@ -1,4 +1,5 @@
 #include "report_panel.h"
+#include "window_geometry.h"
 
 #include "busy_counter.h"
 #include "overview_model.h"
@@ -153,7 +154,7 @@ void ReportPanel::Preview_reportClick()
 {
     const BusyScope busy;
     const report::Report r = overviewReport(m_project, m_overview);
-    report::previewReport(r, window());
+    showReportPreview(r, window());
 }
 
 void ReportPanel::print_reportClick()

@@ -1,5 +1,7 @@
 #include "ribbon.h"
 
+#include "window_geometry.h"
+
 #include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -111,18 +113,9 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent)
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("RibbonPages"));
     m_pages->setFixedHeight(kPagesHeight);
-    // A window narrower than a tab's commands scrolls them sideways; the ribbon grows by the
-    // scroll bar only while it is shown, so the buttons keep their height.
-    auto* scroll = new QScrollArea(this);
+    // A window narrower than a tab's commands scrolls them sideways.
+    QScrollArea* scroll = sidewaysScroller(m_pages, this);
     scroll->setObjectName(QStringLiteral("RibbonScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(m_pages);
-    scroll->setFixedHeight(kPagesHeight);
-    connect(scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, scroll, [scroll](int, int max) {
-        scroll->setFixedHeight(kPagesHeight + (max > 0 ? scroll->horizontalScrollBar()->sizeHint().height() : 0));
-    });
     v->addWidget(scroll);
 
     connect(m_fileButton, &QToolButton::clicked, this, &Ribbon::fileButtonClicked);

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QGuiApplication>
@@ -123,6 +124,53 @@ QScrollArea* scrollingContainer(QWidget* content, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
+    return scroll;
+}
+
+namespace {
+
+// Keeps a sideways strip as high as its row (plus the scroll bar while it is shown), also when
+// buttons are added to the row after the strip was made.
+class StripHeight : public QObject {
+public:
+    explicit StripHeight(QScrollArea* scroll) : QObject(scroll), m_scroll(scroll)
+    {
+        scroll->widget()->installEventFilter(this);
+        connect(scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &StripHeight::follow);
+        follow();
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::LayoutRequest)
+            follow();
+        return false;
+    }
+
+private:
+    void follow()
+    {
+        QWidget* w = m_scroll->widget();
+        const int row = std::max(w->minimumSizeHint().height(), w->minimumHeight());
+        QScrollBar* bar = m_scroll->horizontalScrollBar();
+        m_scroll->setFixedHeight(row + (bar->maximum() > 0 ? bar->sizeHint().height() : 0));
+    }
+    QScrollArea* m_scroll;
+};
+
+} // namespace
+
+QScrollArea* sidewaysScroller(QWidget* content, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The strip shows what lies behind it (the ribbon's or the panel's colour).
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    new StripHeight(scroll);
     return scroll;
 }
 

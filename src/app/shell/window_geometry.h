@@ -8,10 +8,11 @@
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
+#include <QScrollArea>
 #include <QSize>
 
 class QPrintPreviewDialog;
-class QScrollArea;
+
 class QWidget;
 
 namespace zrv {
@@ -40,6 +41,11 @@ void fitOnScreen(QWidget* window, QSize preferred = QSize());
 // A frameless scroll area holding content: the window can become smaller than the content's
 // minimum (the content then scrolls); above it the content fills the area as before.
 QScrollArea* scrollingContainer(QWidget* content, QWidget* parent);
+
+// A one-row strip (a ribbon page, a row of tool buttons) that scrolls sideways when the window is
+// narrower than its content; it grows by the scroll bar only while the bar is shown, so the
+// row keeps its height.
+QScrollArea* sidewaysScroller(QWidget* content, QWidget* parent);
 
 // A label that gives way on a narrow window: it asks for its whole text (at least
 // preferredWidth) but shrinks to minimumWidth, eliding the end of its text. text() stays whole.

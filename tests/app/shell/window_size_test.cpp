@@ -225,8 +225,10 @@ TEST_F(WindowSize, LiveWindowsOpenWithTheirCloseButtonOnTheScreen)
     for (Cmd c : {Cmd::MonitorPanel, Cmd::TrendRecorder, Cmd::Diagnostics}) {
         bool closeSeen = false;
         const QStringList seen = runChecked(c, [&](QWidget* d) {
+            // Wholly in view: not cut by the window's edge or a scroll area around it.
             for (QPushButton* b : d->findChildren<QPushButton*>())
-                if (b->text().remove(u'&') == QLatin1String("Close") && b->isVisible())
+                if (b->text().remove(u'&') == QLatin1String("Close") && b->isVisible()
+                    && b->visibleRegion() == QRegion(b->rect()))
                     closeSeen = true;
         });
         EXPECT_FALSE(seen.isEmpty()) << int(c);
