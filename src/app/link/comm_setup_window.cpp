@@ -1,4 +1,5 @@
 #include "comm_setup_window.h"
+#include "window_geometry.h"
 
 #include "help_viewer.h"
 #include "widget_prompter.h"
@@ -97,6 +98,9 @@ TSerialSetupWindow::TSerialSetupWindow(TSerialSetup& link, QWidget* parent) : QD
     v->addWidget(buildTestPanel());
     v->addLayout(buttons);
     setMinimumWidth(640);
+    // On a short screen (200 % on a laptop) the pages scroll; the buttons stay in view.
+    scrollContents(this, true);
+    fitOnScreen(this);
 }
 
 QWidget* TSerialSetupWindow::buildSerialPage()

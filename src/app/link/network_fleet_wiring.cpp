@@ -130,7 +130,7 @@ NetworkFleetWindow::NetworkFleetWindow(Kind kind, Prompter& prompter, QWidget* p
     v->addWidget(m_progress);
     v->addWidget(m_table, 1);
     v->addLayout(buttons);
-    resize(kind == Kind::Backup ? 760 : 860, 460);
+    fitOnScreen(this, QSize(kind == Kind::Backup ? 760 : 860, 460));
 }
 
 void NetworkFleetWindow::begin(int nodes)

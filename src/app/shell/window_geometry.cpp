@@ -3,6 +3,7 @@
 #include "report_print.h"
 
 #include <QEvent>
+#include <QBoxLayout>
 #include <QFrame>
 #include <QPainter>
 #include <QScrollArea>
@@ -26,8 +27,7 @@ QRect fittedGeometry(const QRect& area, const QMargins& frame, QSize wanted, QSi
     const QRect inner = area.marginsRemoved(frame);
     const QSize room = inner.size().expandedTo(QSize(1, 1));
     const QSize size = wanted.boundedTo(room).expandedTo(minimum);
-    QRect r(QPoint(0, 0), size);
-    r.moveCenter(centre);
+    QRect r(centre - QPoint(size.width() / 2, size.height() / 2), size);
     // Inside the area; a window larger than the area keeps its top left (title bar) in view.
     r.moveLeft(std::max(inner.left(), std::min(r.left(), inner.right() + 1 - size.width())));
     r.moveTop(std::max(inner.top(), std::min(r.top(), inner.bottom() + 1 - size.height())));
@@ -118,9 +118,27 @@ void fitOnScreen(QWidget* window, QSize preferred)
         new ScreenFit(window);
 }
 
+namespace {
+
+// Asks for the whole content (a plain scroll area asks for at most 36 x 24 lines), so a window
+// opens at its natural size where the screen has room.
+class FittingScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const int f = 2 * frameWidth();
+        return widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) + QSize(f, f);
+    }
+};
+
+} // namespace
+
 QScrollArea* scrollingContainer(QWidget* content, QWidget* parent)
 {
-    auto* scroll = new QScrollArea(parent);
+    auto* scroll = new FittingScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
@@ -172,6 +190,33 @@ QScrollArea* sidewaysScroller(QWidget* content, QWidget* parent)
     content->setAutoFillBackground(false);
     new StripHeight(scroll);
     return scroll;
+}
+
+void scrollContents(QWidget* window, bool keepLastRow)
+{
+    QLayout* layout = window->layout();
+    if (!layout)
+        return;
+    QLayoutItem* last = nullptr;
+    if (auto* box = qobject_cast<QBoxLayout*>(layout); box && keepLastRow && box->count() > 1)
+        last = box->takeAt(box->count() - 1);
+    const QMargins margins = layout->contentsMargins();
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("ScrolledContents"));
+    content->setLayout(layout); // takes the widgets along
+    auto* outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(scrollingContainer(content, window), 1);
+    if (last) {
+        auto* row = new QVBoxLayout;
+        row->setContentsMargins(margins.left(), 0, margins.right(), margins.bottom());
+        if (QLayout* l = last->layout())
+            row->addLayout(l);
+        else
+            row->addItem(last);
+        outer->addLayout(row);
+    }
 }
 
 ElidingLabel::ElidingLabel(QWidget* parent, int preferredWidth, int minimumWidth)

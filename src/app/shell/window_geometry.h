@@ -42,6 +42,11 @@ void fitOnScreen(QWidget* window, QSize preferred = QSize());
 // minimum (the content then scrolls); above it the content fills the area as before.
 QScrollArea* scrollingContainer(QWidget* content, QWidget* parent);
 
+// Moves the window's layout (and its widgets) into a scrolling container, for a dialog whose
+// fields cannot shrink to a small screen. keepLastRow: the last item of a box layout (the row of
+// buttons) stays below the scrolling part, always in view.
+void scrollContents(QWidget* window, bool keepLastRow);
+
 // A one-row strip (a ribbon page, a row of tool buttons) that scrolls sideways when the window is
 // narrower than its content; it grows by the scroll bar only while the bar is shown, so the
 // row keeps its height.

@@ -14,6 +14,7 @@
 #include "monitor_wiring.h"
 #include "network_fleet_wiring.h"
 #include "overview_view.h"
+#include "quick_setup_window.h"
 #include "quick_setup_wiring.h"
 #include "scripted_prompter.h"
 #include "shell_wiring.h"
@@ -192,7 +193,11 @@ TEST_F(WindowSize, RunsOnTheScreenTheTestEntryNames)
         GTEST_SKIP() << "run by ctest with a screen";
     const QScreen* s = QGuiApplication::primaryScreen();
     const QSize physical = s->geometry().size() * s->devicePixelRatio();
-    EXPECT_EQ(QStringLiteral("%1x%2").arg(physical.width()).arg(physical.height()), QString::fromLatin1(wanted));
+    // 1366 / 1.5 is no whole number of logical pixels: a pixel either way.
+    const QStringList wh = QString::fromLatin1(wanted).split(u'x');
+    ASSERT_EQ(wh.size(), 2);
+    EXPECT_NEAR(physical.width(), wh[0].toInt(), 1) << wanted.constData();
+    EXPECT_NEAR(physical.height(), wh[1].toInt(), 1) << wanted.constData();
     EXPECT_DOUBLE_EQ(s->devicePixelRatio(), qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
 }
 
@@ -248,7 +253,6 @@ TEST_F(WindowSize, DialogsOfTheMainWindowOpenOnTheScreen)
         {Cmd::ProjectInfo, "TUserInformation"},
         {Cmd::Properties, "TPSetup"},
         {Cmd::Search, "TSearchIt"},
-        {Cmd::StartupWizard, "QuickSetupWindow"},
         {Cmd::CheckForUpdates, "TUpdateAvailableDialog"},
         {Cmd::NetworkTree, "TNwTWindow"},
         {Cmd::MotorFlaSetting, "ConfigDialog"},
@@ -272,6 +276,16 @@ TEST_F(WindowSize, PageEditorOpensOnTheScreen)
     closer.check = [](QDialog* d) { expectFits(d, QStringLiteral("page editor")); };
     view->editButton()->click();
     EXPECT_TRUE(closer.seen.contains("PageEditorDialog") || !closer.seen.isEmpty()) << closer.seen.join(u',').toStdString();
+}
+
+TEST_F(WindowSize, StartupWizardOpensOnTheScreen)
+{
+    QuickSetupWindow* wizard = QuickSetupWiring::of(*window)->wizardWindow();
+    ASSERT_NE(wizard, nullptr);
+    wizard->show();
+    QCoreApplication::processEvents();
+    expectFits(wizard, "start-up wizard");
+    wizard->close();
 }
 
 // The windows that need a starter's answers first, built as their commands build them.
@@ -322,6 +336,7 @@ TEST(FittedGeometry, ClampsCentresAndKeepsTheTitleBarInView)
     } cases[] = {
         // fits: centred where asked
         {{400, 300}, {0, 0}, {480, 270}, QRect(280, 120, 400, 300)},
+        {{401, 301}, {0, 0}, {480, 270}, QRect(280, 120, 401, 301)},
         // too large: the area less the frame
         {{1280, 860}, {0, 0}, {480, 270}, QRect(4, 30, 952, 506)},
         // a centre near the corner: pushed inside
