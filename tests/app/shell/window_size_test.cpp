@@ -1,8 +1,7 @@
 // Every window the program opens lies inside the screen it opens on, with its buttons and the
-// status strip's lamps inside it. ctest runs this binary once per screen: the offscreen platform
-// reads the screen from a file (QT_QPA_PLATFORM=offscreen:configfile=...) and QT_SCALE_FACTOR
-// scales it; ZRV_TEST_SCREEN names the screen the entry meant, so a platform that ignored the
-// file fails instead of testing its own 800 x 800 screen.
+// status strip's lamps inside it. ctest runs this binary once per screen (ZRV_TEST_SCREEN, see
+// window_size_main.cpp); the first test checks the platform took the screen, so a platform that
+// ignored it fails instead of testing its own 800 x 800 screen.
 #include "diagnostics_wiring.h"
 #include "help_viewer.h"
 #include "last_trip_window.h"
@@ -30,6 +29,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
@@ -188,17 +188,17 @@ struct WindowSize : ::testing::Test {
 
 TEST_F(WindowSize, RunsOnTheScreenTheTestEntryNames)
 {
-    const QByteArray wanted = qgetenv("ZRV_TEST_SCREEN");
+    const QString wanted = qEnvironmentVariable("ZRV_TEST_SCREEN");
     if (wanted.isEmpty())
         GTEST_SKIP() << "run by ctest with a screen";
     const QScreen* s = QGuiApplication::primaryScreen();
     const QSize physical = s->geometry().size() * s->devicePixelRatio();
+    const QStringList parts = wanted.split(QRegularExpression(QStringLiteral("[x@]")));
+    ASSERT_EQ(parts.size(), 3);
     // 1366 / 1.5 is no whole number of logical pixels: a pixel either way.
-    const QStringList wh = QString::fromLatin1(wanted).split(u'x');
-    ASSERT_EQ(wh.size(), 2);
-    EXPECT_NEAR(physical.width(), wh[0].toInt(), 1) << wanted.constData();
-    EXPECT_NEAR(physical.height(), wh[1].toInt(), 1) << wanted.constData();
-    EXPECT_DOUBLE_EQ(s->devicePixelRatio(), qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble());
+    EXPECT_NEAR(physical.width(), parts[0].toInt(), 1) << qPrintable(wanted);
+    EXPECT_NEAR(physical.height(), parts[1].toInt(), 1) << qPrintable(wanted);
+    EXPECT_DOUBLE_EQ(s->devicePixelRatio(), parts[2].toDouble());
 }
 
 TEST_F(WindowSize, MainWindowMaximizedAndNormalWithTheLastLampInside)
