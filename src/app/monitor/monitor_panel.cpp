@@ -261,7 +261,7 @@ QWidget* TMoni::buildReportPage()
     setup.reportButtons = {
         {QStringLiteral("&Preview"), QStringLiteral("Monitor Report"), QStringLiteral("Preview"),
          QStringLiteral(":/icons/report.svg"), [this] { PreviewClick(); }},
-        {QStringLiteral("&Print"), QStringLiteral("Print"), QStringLiteral("Print"), QStringLiteral(":/icons/print.svg"),
+        {QStringLiteral("P&rint"), QStringLiteral("Print"), QStringLiteral("Print"), QStringLiteral(":/icons/print.svg"),
          [this] { print1Click(); }},
         {QStringLiteral("Report &Info"), QStringLiteral("Information printed on the report"), QStringLiteral("ReportInfo"),
          QString(), [this] { ReportInfoClick(); }},

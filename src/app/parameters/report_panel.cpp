@@ -71,7 +71,7 @@ ReportPanel::ReportPanel(Project& project, Prompter& prompter, ParameterOverview
     auto* preview = hintedButton(QStringLiteral("&Preview"), QStringLiteral("Parameter Report"), overviewPage, 100);
     preview->setObjectName(QStringLiteral("Preview_report"));
     preview->setIcon(QIcon(QStringLiteral(":/icons/report.svg")));
-    auto* print = hintedButton(QStringLiteral("&Print"), QStringLiteral("Print"), overviewPage, 100);
+    auto* print = hintedButton(QStringLiteral("P&rint"), QStringLiteral("Print"), overviewPage, 100);
     print->setObjectName(QStringLiteral("print_report"));
     print->setIcon(QIcon(QStringLiteral(":/icons/print.svg")));
     connect(preview, &QPushButton::clicked, this, &ReportPanel::Preview_reportClick);

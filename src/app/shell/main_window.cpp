@@ -51,7 +51,7 @@ constexpr CommandInfo kCommands[] = {
     {Cmd::Save, "SaveClick", "&Save", "Save current project", "save", "Ctrl+S"},
     {Cmd::SaveAs, "SaveAsClick", "Save As...", "Save current project under a different name", "save_as", "Ctrl+Shift+S"},
     {Cmd::ProjectInfo, "ProjectInfoClick", "Project &Info", "View/Edit project information", "project_info", ""},
-    {Cmd::Online, "OLNClick", "&OFFLINE", "Click here to go Online!", "offline", ""},
+    {Cmd::Online, "OLNClick", "OFF&LINE", "Click here to go Online!", "offline", ""},
     {Cmd::ModelVersion, "ModelVersionClick", "", "", "version", ""},
     {Cmd::CommunicationSetup, "SerialSetup1Click", "", "", "comm", ""},
     {Cmd::Read, "Readsettingsfromdrive1Click", "", "", "read", ""},
@@ -842,7 +842,8 @@ void TMainForm::toggleHeartbeatLamp() { lamp(HeartbeatLamp)->toggle(); }
 void TMainForm::setOnlineButtonState(bool online)
 {
     QAction* a = action(Cmd::Online);
-    a->setText(online ? QStringLiteral("&ONLINE") : QStringLiteral("&OFFLINE"));
+    // Alt+O is "&Open" beside it: the online button answers to Alt+L in both states.
+    a->setText(online ? QStringLiteral("ON&LINE") : QStringLiteral("OFF&LINE"));
     const QString hint = online ? QStringLiteral("Click here to go Offline!") : QStringLiteral("Click here to go Online!");
     a->setToolTip(hint);
     a->setStatusTip(hint);

@@ -57,7 +57,7 @@ QWidget* TTrender::buildTrendExportPage()
     setup.reportButtons = {
         {QStringLiteral("&Preview"), QStringLiteral("Trend Report"), QStringLiteral("Preview"),
          QStringLiteral(":/icons/report.svg"), [this] { PreviewClick(); }},
-        {QStringLiteral("&Print"), QStringLiteral("Print"), QStringLiteral("Print"), QStringLiteral(":/icons/print.svg"),
+        {QStringLiteral("P&rint"), QStringLiteral("Print"), QStringLiteral("Print"), QStringLiteral(":/icons/print.svg"),
          [this] { Print1Click(); }},
         {QStringLiteral("Trend &Information"), QStringLiteral("Information printed on the report"),
          QStringLiteral("ReportInfo"), QString(), [this] { Comments1Click(); }},

@@ -123,7 +123,7 @@ TEST_F(WindowFixture, RibbonTabsGroupsCaptionsAndHints)
                   QStringList({"Welcome", "Parameters", "Help", "Visual Setup"}));
     }
     EXPECT_EQ(buttonCaptions(0, 0), QStringList({"&New", "&Open", "&Save", "Save As...", "Project &Info"}));
-    EXPECT_EQ(buttonCaptions(0, 1), QStringList({"&OFFLINE", "ZRV Version", "&Read from ZRV", "&Write to ZRV"}));
+    EXPECT_EQ(buttonCaptions(0, 1), QStringList({"OFF&LINE", "ZRV Version", "&Read from ZRV", "&Write to ZRV"}));
     EXPECT_EQ(buttonCaptions(1, 0), QStringList({"&Undo", "Re&do"}));
     EXPECT_EQ(buttonCaptions(1, 1),
               QStringList({"Parameters", "Visual Setup", "Parameter Report", "Modified Parameters",
@@ -155,7 +155,7 @@ TEST_F(WindowFixture, RibbonTabsGroupsCaptionsAndHints)
     EXPECT_EQ(window->action(Cmd::CommunicationSetup)->text(), "Communication Setup");
     EXPECT_EQ(window->action(Cmd::DeviceParameterView)->text(), "Parameters (ZRV memory)");
     window->setOnlineButtonState(true);
-    EXPECT_EQ(window->action(Cmd::Online)->text(), "&ONLINE");
+    EXPECT_EQ(window->action(Cmd::Online)->text(), "ON&LINE");
     EXPECT_EQ(window->action(Cmd::Online)->toolTip(), "Click here to go Offline!");
 }
 

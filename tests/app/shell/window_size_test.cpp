@@ -22,6 +22,7 @@
 #include "update_wiring.h"
 #include "window_geometry.h"
 #include "window_test_support.h"
+#include "window_walk.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -42,7 +43,9 @@
 #include <set>
 
 using namespace zrv;
+using zrv::test::ModalCloser;
 using zrv::test::ScriptedPrompter;
+using zrv::test::className;
 
 namespace {
 
@@ -58,11 +61,6 @@ QString screenText()
         .arg(describe(s->geometry()))
         .arg(s->devicePixelRatio())
         .arg(describe(s->availableGeometry()));
-}
-
-QString className(const QObject* o)
-{
-    return QString::fromLatin1(o->metaObject()->className()).remove(QStringLiteral("zrv::"));
 }
 
 bool insideScrollArea(const QWidget* w, const QWidget* window)
@@ -94,37 +92,6 @@ void expectFits(QWidget* w, const QString& what)
                                         << " in " << describe(inside).toStdString();
     }
 }
-
-// Checks each modal window as it comes up and closes it, so that a command which opens a
-// window (or a chain of them) returns.
-class ModalCloser : public QObject {
-public:
-    std::function<void(QDialog*)> check;
-    QStringList seen;
-
-    ModalCloser()
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, &ModalCloser::poll);
-        m_timer.start();
-    }
-
-private:
-    void poll()
-    {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d || !d->isVisible() || d == m_closing)
-            return;
-        m_closing = d;
-        seen << className(d);
-        if (check)
-            check(d);
-        d->reject();
-        m_closing = nullptr;
-    }
-    QTimer m_timer;
-    QDialog* m_closing = nullptr;
-};
 
 struct WindowSize : ::testing::Test {
     QTemporaryDir dir;
