@@ -2,9 +2,12 @@
 // each, so a change to the window layer can be compared pixel by pixel and the pictures of
 // docs/screenshots can be made again. Pictures of the monitor panel, the trend recorder and the
 // status window are taken at the sizes they open with.
-// Usage: zrv-window-shots OUTPUT_FOLDER [SUFFIX]   (run with QT_QPA_PLATFORM=offscreen for stable
-// pixels). With a suffix the pictures are main_SUFFIX.png, monitor_panel_SUFFIX.png, ... : the
-// screen they were taken on (scripts/window-shots takes them on a laptop screen and at 200 %).
+// Usage: zrv-window-shots [--screen WIDTHxHEIGHT@SCALE] OUTPUT_FOLDER [SUFFIX]
+// (run with QT_QPA_PLATFORM=offscreen for stable pixels). --screen puts the windows on an
+// offscreen screen of that size and scale, as a laptop or a 200 % desktop would show them. With a
+// suffix the pictures are main_SUFFIX.png, monitor_panel_SUFFIX.png, ...; docs/screenshots holds
+//   zrv-window-shots --screen 1366x768@1 docs/screenshots 1366x768
+//   zrv-window-shots --screen 1920x1080@2 docs/screenshots 200pct
 #include "diagnostics_wiring.h"
 #include "overview_view.h"
 #include "status_window.h"
@@ -20,9 +23,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <string>
 
 using namespace zrv;
 
@@ -55,14 +61,43 @@ bool save(QWidget* w, const QString& folder, const QString& name)
     return true;
 }
 
+// The offscreen platform on a screen of the given size and scale; false for a malformed text.
+bool useScreen(const QString& screen, const QTemporaryDir& dir)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)@([0-9.]+)$")).match(screen);
+    if (!m.hasMatch() || !dir.isValid())
+        return false;
+    const QString file = dir.filePath(QStringLiteral("screen.json"));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(QStringLiteral("{\"screens\": [{\"name\": \"shots\", \"x\": 0, \"y\": 0, \"width\": %1, \"height\": %2, "
+                           "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n")
+                .arg(m.captured(1), m.captured(2))
+                .toUtf8());
+    qputenv("QT_QPA_PLATFORM", (QStringLiteral("offscreen:configfile=") + file).toLocal8Bit());
+    qputenv("QT_SCALE_FACTOR", m.captured(3).toLatin1());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QTemporaryDir screenDir;
+    if (argc >= 3 && std::string(argv[1]) == "--screen") {
+        if (!useScreen(QString::fromLocal8Bit(argv[2]), screenDir)) {
+            std::fprintf(stderr, "zrv-window-shots: --screen takes WIDTHxHEIGHT@SCALE, not \"%s\"\n", argv[2]);
+            return 2;
+        }
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
     QApplication app(argc, argv);
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     if (argc != 2 && argc != 3) {
-        std::fputs("Usage: zrv-window-shots OUTPUT_FOLDER [SUFFIX]\n", stderr);
+        std::fputs("Usage: zrv-window-shots [--screen WIDTHxHEIGHT@SCALE] OUTPUT_FOLDER [SUFFIX]\n", stderr);
         return 2;
     }
     const QString suffix = argc == 3 ? QStringLiteral("_") + QString::fromLocal8Bit(argv[2]) : QString();

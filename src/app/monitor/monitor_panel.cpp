@@ -152,7 +152,7 @@ TMoni::TMoni(Project& project, TSerialSetup& link, Prompter& prompter, QWidget* 
     connect(&m_statusTimer, &QTimer::timeout, this, &TMoni::refreshStatus);
     m_statusTimer.start(500);
     refreshStatus();
-    fitOnScreen(this, QSize(1040, 700));
+    fitOnScreen(this, QSize(1040, 700).expandedTo(sizeHint())); // the meters whole where there is room
 }
 
 TMoni::~TMoni()

@@ -147,39 +147,41 @@ QScrollArea* scrollingContainer(QWidget* content, QWidget* parent)
 
 namespace {
 
-// Keeps a sideways strip as high as its row (plus the scroll bar while it is shown), also when
-// buttons are added to the row after the strip was made.
-class StripHeight : public QObject {
+// A sideways strip asks for the height of its row, plus the scroll bar while it is shown; the
+// layouts above ask again whenever the row or the bar changes.
+class SidewaysScrollArea : public QScrollArea {
 public:
-    explicit StripHeight(QScrollArea* scroll) : QObject(scroll), m_scroll(scroll)
+    explicit SidewaysScrollArea(QWidget* parent) : QScrollArea(parent)
     {
-        scroll->widget()->installEventFilter(this);
-        connect(scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &StripHeight::follow);
-        follow();
+        connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { updateGeometry(); });
     }
-    bool eventFilter(QObject*, QEvent* e) override
+    QSize sizeHint() const override
     {
-        if (e->type() == QEvent::LayoutRequest)
-            follow();
-        return false;
+        return widget() ? QSize(widget()->sizeHint().width(), height()) : QScrollArea::sizeHint();
+    }
+    QSize minimumSizeHint() const override { return {0, height()}; }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == widget() && e->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, e);
     }
 
 private:
-    void follow()
+    int height() const
     {
-        QWidget* w = m_scroll->widget();
-        const int row = std::max(w->minimumSizeHint().height(), w->minimumHeight());
-        QScrollBar* bar = m_scroll->horizontalScrollBar();
-        m_scroll->setFixedHeight(row + (bar->maximum() > 0 ? bar->sizeHint().height() : 0));
+        const QWidget* w = widget();
+        const int row = w ? std::max(w->minimumSizeHint().height(), w->minimumHeight()) : 0;
+        const QScrollBar* bar = horizontalScrollBar();
+        return row + (bar->maximum() > 0 ? bar->sizeHint().height() : 0);
     }
-    QScrollArea* m_scroll;
 };
 
 } // namespace
 
 QScrollArea* sidewaysScroller(QWidget* content, QWidget* parent)
 {
-    auto* scroll = new QScrollArea(parent);
+    auto* scroll = new SidewaysScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
@@ -188,7 +190,7 @@ QScrollArea* sidewaysScroller(QWidget* content, QWidget* parent)
     // The strip shows what lies behind it (the ribbon's or the panel's colour).
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    new StripHeight(scroll);
+    content->installEventFilter(scroll);
     return scroll;
 }
 

@@ -378,6 +378,10 @@ TEST_F(StatusWindow, GroupsShareTheWindowsHeight)
     // The value boxes keep their height while the rows spread out.
     EXPECT_LE(w->motorLabel(1)->height(), w->motorLabel(1)->sizeHint().height() + 2);
     EXPECT_GT(w->motorLabel(2)->y() - w->motorLabel(1)->y(), w->motorLabel(1)->height() + 8);
+    // Every row of a group takes its share, not the heading row alone.
+    const int pitch = w->rtdLabel(2)->y() - w->rtdLabel(1)->y();
+    EXPECT_NEAR(w->rtdLabel(12)->y() - w->rtdLabel(11)->y(), pitch, 1);
+    EXPECT_LT(w->rtdLabel(1)->y(), 2 * pitch + 30);
 }
 
 TEST_F(StatusWindow, OnANetworkTheChosenNodeIsPolled)

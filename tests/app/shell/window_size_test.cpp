@@ -197,6 +197,12 @@ TEST_F(WindowSize, LiveWindowsOpenWithTheirCloseButtonOnTheScreen)
     for (Cmd c : {Cmd::MonitorPanel, Cmd::TrendRecorder, Cmd::Diagnostics}) {
         bool closeSeen = false;
         const QStringList seen = runChecked(c, [&](QWidget* d) {
+            // The tool panel's own buttons may scroll sideways out of view, never be cut in height.
+            for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+                if (b->parentWidget() && b->parentWidget()->objectName() == QLatin1String("ToolPanelButtons")
+                    && !b->visibleRegion().isEmpty())
+                    EXPECT_EQ(b->visibleRegion().boundingRect().height(), b->height())
+                        << b->text().toStdString() << " in " << className(d).toStdString();
             // Wholly in view: not cut by the window's edge or a scroll area around it.
             for (QPushButton* b : d->findChildren<QPushButton*>())
                 if (b->text().remove(u'&') == QLatin1String("Close") && b->isVisible()
