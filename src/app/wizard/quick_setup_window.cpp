@@ -1,5 +1,4 @@
 #include "quick_setup_window.h"
-#include "window_geometry.h"
 
 #include "report_print.h"
 
@@ -93,7 +92,7 @@ QuickSetupWindow::QuickSetupWindow(QuickSetup& logic, QWidget* parent) : QDialog
     for (int step = 0; step < kQuickSetupConfirmationPage; ++step)
         m_pages->addTab(buildStep(step), QuickSetupSteps()[static_cast<std::size_t>(step)].tab);
     m_pages->addTab(buildConfirmation(), QuickSetupSteps()[kQuickSetupConfirmationPage].tab);
-    outer->addWidget(scrollingContainer(m_pages, this), 1);
+    outer->addWidget(m_pages, 1);
 
     m_buttonRow = new QWidget(this);
     m_buttonRow->setObjectName(QStringLiteral("ButtonRow"));
@@ -547,7 +546,7 @@ void QuickSetupWindow::fitToFields()
         m_pages->widget(i)->setMinimumSize(largest);
     layout()->invalidate();
     layout()->activate();
-    fitOnScreen(this, sizeHint().expandedTo(minimumSizeHint()));
+    resize(sizeHint().expandedTo(minimumSizeHint()));
     if (QWidget* p = parentWidget(); p && p->isVisible())
         move(p->frameGeometry().center() - rect().center());
 }

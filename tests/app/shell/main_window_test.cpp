@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QStackedWidget>
@@ -669,7 +670,8 @@ TEST_F(WindowFixture, HiddenPartsAreBuiltWhenFirstShown)
     EXPECT_EQ(window->networkSelector()->parentWidget(), bar);
     EXPECT_TRUE(QTest::qWaitFor([this] { return window->networkSelector()->isVisible(); }, 5000));
     EXPECT_EQ(window->networkSelector()->currentText(), "ZRV Network");
-    EXPECT_LT(bar->geometry().bottom(), window->findChild<QStackedWidget*>(QStringLiteral("Screens"))->geometry().top());
+    // The screens scroll inside their own area on a small screen.
+    EXPECT_LT(bar->geometry().bottom(), window->findChild<QScrollArea*>(QStringLiteral("ScreensScroll"))->geometry().top());
     window->setNetworkBarVisible(false);
     EXPECT_FALSE(window->isNetworkBarVisible());
 
