@@ -2,7 +2,12 @@
 // each, so a change to the window layer can be compared pixel by pixel and the pictures of
 // docs/screenshots can be made again. Pictures of the monitor panel, the trend recorder and the
 // status window are taken at the sizes they open with.
-// Usage: zrv-window-shots OUTPUT_FOLDER   (run with QT_QPA_PLATFORM=offscreen for stable pixels)
+// Usage: zrv-window-shots [--screen WIDTHxHEIGHT@SCALE] OUTPUT_FOLDER [SUFFIX]
+// (run with QT_QPA_PLATFORM=offscreen for stable pixels). --screen puts the windows on an
+// offscreen screen of that size and scale, as a laptop or a 200 % desktop would show them. With a
+// suffix the pictures are main_SUFFIX.png, monitor_panel_SUFFIX.png, ...; docs/screenshots holds
+//   zrv-window-shots --screen 1366x768@1 docs/screenshots 1366x768
+//   zrv-window-shots --screen 1920x1080@2 docs/screenshots 200pct
 #include "diagnostics_wiring.h"
 #include "overview_view.h"
 #include "status_window.h"
@@ -18,9 +23,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <string>
 
 using namespace zrv;
 
@@ -53,16 +61,49 @@ bool save(QWidget* w, const QString& folder, const QString& name)
     return true;
 }
 
+// The offscreen platform on a screen of the given size and scale; false for a malformed text.
+bool useScreen(const QString& screen, const QTemporaryDir& dir)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)@([0-9.]+)$")).match(screen);
+    if (!m.hasMatch() || !dir.isValid())
+        return false;
+    const QString file = dir.filePath(QStringLiteral("screen.json"));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(QStringLiteral("{\"screens\": [{\"name\": \"shots\", \"x\": 0, \"y\": 0, \"width\": %1, \"height\": %2, "
+                           "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n")
+                .arg(m.captured(1), m.captured(2))
+                .toUtf8());
+    qputenv("QT_QPA_PLATFORM", (QStringLiteral("offscreen:configfile=") + file).toLocal8Bit());
+    qputenv("QT_SCALE_FACTOR", m.captured(3).toLatin1());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QTemporaryDir screenDir;
+    if (argc >= 3 && std::string(argv[1]) == "--screen") {
+        if (!useScreen(QString::fromLocal8Bit(argv[2]), screenDir)) {
+            std::fprintf(stderr, "zrv-window-shots: --screen takes WIDTHxHEIGHT@SCALE, not \"%s\"\n", argv[2]);
+            return 2;
+        }
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
     QApplication app(argc, argv);
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    if (argc != 2) {
-        std::fputs("Usage: zrv-window-shots OUTPUT_FOLDER\n", stderr);
+    if (argc != 2 && argc != 3) {
+        std::fputs("Usage: zrv-window-shots [--screen WIDTHxHEIGHT@SCALE] OUTPUT_FOLDER [SUFFIX]\n", stderr);
         return 2;
     }
+    const QString suffix = argc == 3 ? QStringLiteral("_") + QString::fromLocal8Bit(argv[2]) : QString();
+    const auto named = [&suffix](const char* plain, const char* withSuffix) {
+        return suffix.isEmpty() ? QString::fromLatin1(plain) : QString::fromLatin1(withSuffix) + suffix;
+    };
     const QString folder = QString::fromLocal8Bit(argv[1]);
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "zrv-window-shots: cannot make %s\n", argv[1]);
@@ -79,24 +120,28 @@ int main(int argc, char** argv)
     MonitorWiring::install(window, settingsFile);
     DiagnosticsWiring::install(window, settings.filePath(QStringLiteral("event.log")));
     TrendWiring::install(window, settingsFile);
+    project.windowsReady = true;
     window.show();
-    bool ok = save(&window, folder, QStringLiteral("main_window"));
+    // The first show's steps (settings, catalogue, maximizing) run queued.
+    for (int i = 0; i < 200 && !window.firstShowDone(); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    bool ok = save(&window, folder, named("main_window", "main"));
 
     TMoni& monitor = MonitorWiring::of(window)->panel();
     monitor.FormShow();
     monitor.show();
-    ok = save(&monitor, folder, QStringLiteral("monitor_panel")) && ok;
+    ok = save(&monitor, folder, named("monitor_panel", "monitor_panel")) && ok;
     monitor.hide();
 
     TTrender& recorder = TrendWiring::of(window)->recorder();
     recorder.FormShow();
     recorder.show();
-    ok = save(&recorder, folder, QStringLiteral("trend_recorder")) && ok;
+    ok = save(&recorder, folder, named("trend_recorder", "trend_recorder")) && ok;
     recorder.hide();
 
     DiagnosticsWiring::of(window)->DiagnosticsClick();
     if (TStatFault* status = DiagnosticsWiring::of(window)->statusWindow()) {
-        ok = save(status, folder, QStringLiteral("status_window")) && ok;
+        ok = save(status, folder, named("status_window", "status_window")) && ok;
         status->hide();
     }
     return ok ? 0 : 1;

@@ -13,7 +13,7 @@
 //     ReportTable& t = r.addTable("Parameters");
 //     t.addColumn("prm", "", 0.4); t.addColumn("title", "\rParameter", 3.6); ...
 //     t.addLine().set("prm", RichText::markup(...)).set("title", RichText::plain(...));
-// and then hands it to exportReport(), paintPage(), previewReport(), printReport() or to the
+// and then hands it to exportReport(), paintPage(), createPreviewDialog(), printReport() or to the
 // mail hand-off (report_output.h).
 #include "rich_text.h"
 

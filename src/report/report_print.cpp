@@ -77,12 +77,4 @@ QPrintPreviewDialog* createPreviewDialog(const Report& report, QWidget* parent)
     return dialog;
 }
 
-void previewReport(const Report& report, QWidget* parent)
-{
-    QPrintPreviewDialog* dialog = createPreviewDialog(report, parent);
-    dialog->resize(900, 1000);
-    dialog->exec();
-    delete dialog;
-}
-
 } // namespace zrv::report

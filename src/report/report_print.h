@@ -19,9 +19,8 @@ bool printReport(const Report& report, QPrinter& printer, QString* error = nullp
 // failure was shown.
 bool printReportWithDialog(const Report& report, Prompter& prompter, QWidget* parent = nullptr);
 
-// The preview window (zoom, page navigation, page setup and printing from it), modal.
-void previewReport(const Report& report, QWidget* parent = nullptr);
-// The same window, not yet shown (the caller owns it and keeps the report alive while it is open).
+// The preview window (zoom, page navigation, page setup and printing from it), not yet shown:
+// the caller sizes it for its screen, owns it and keeps the report alive while it is open.
 QPrintPreviewDialog* createPreviewDialog(const Report& report, QWidget* parent = nullptr);
 
 inline const QString kPrintErrorText = QStringLiteral("An error occurred during printing of the report !");

@@ -1,4 +1,5 @@
 #include "last_trip_window.h"
+#include "window_geometry.h"
 
 #include "modbus_frame.h"
 #include "signal_table.h"
@@ -67,6 +68,8 @@ TfrmLastTripDetails::TfrmLastTripDetails(TSerialSetup& link, std::uint8_t node, 
     auto* v = new QVBoxLayout(this);
     v->addLayout(form);
     v->addLayout(buttons);
+    scrollContents(this, true);
+    fitOnScreen(this);
 }
 
 bool TfrmLastTripDetails::load()

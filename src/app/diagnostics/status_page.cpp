@@ -37,6 +37,9 @@ QLabel* valueLabel()
     auto* l = new QLabel(QStringLiteral("-"));
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l->setMinimumWidth(90);
+    // On a tall window the rows spread out and the value boxes keep their height; they go into
+    // their grids centred (an unaligned fixed box would keep its whole row from growing).
+    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     l->setFrameShape(QFrame::StyledPanel);
     l->setFrameShadow(QFrame::Sunken);
     // A value left from a failed poll or from another starter is greyed until it is read again.
@@ -135,7 +138,7 @@ QWidget* TStatFault::buildStatusPage()
         g->addWidget(m_powerLamp, 0, 0);
         g->addWidget(m_faultLamp, 0, 1);
         g->addWidget(caption(QStringLiteral("Last Trip")), 1, 0);
-        g->addWidget(m_lastTrip, 1, 1);
+        g->addWidget(m_lastTrip, 1, 1, Qt::AlignVCenter);
     }
 
     auto rows = [](QGroupBox* box, const auto& captions, auto& labels, const auto& units) {
@@ -144,8 +147,9 @@ QWidget* TStatFault::buildStatusPage()
         for (std::size_t k = 0; k < labels.size(); ++k) {
             labels[k] = valueLabel();
             g->addWidget(caption(captions[k]), static_cast<int>(k), 0);
-            g->addWidget(labels[k], static_cast<int>(k), 1);
+            g->addWidget(labels[k], static_cast<int>(k), 1, Qt::AlignVCenter);
             g->addWidget(unitLabel(units[k]), static_cast<int>(k), 2);
+            g->setRowStretch(static_cast<int>(k), 1);
         }
         g->setColumnStretch(0, 1);
     };
@@ -187,8 +191,8 @@ QWidget* TStatFault::buildStatusPage()
             m_rtd[i] = valueLabel();
             m_rtdMax[i] = valueLabel();
             g->addWidget(m_rtdName[i], k + 1, 0);
-            g->addWidget(m_rtd[i], k + 1, 1);
-            g->addWidget(m_rtdMax[i], k + 1, 2);
+            g->addWidget(m_rtd[i], k + 1, 1, Qt::AlignVCenter);
+            g->addWidget(m_rtdMax[i], k + 1, 2, Qt::AlignVCenter);
             g->addWidget(unitLabel(statmsg::TemperatureUnits), k + 1, 3);
         }
         const QString hot[] = {QStringLiteral("Hottest Stator RTD"), QStringLiteral("Hottest Non-Stator RTD"),
@@ -205,11 +209,14 @@ QWidget* TStatFault::buildStatusPage()
             name->addWidget(caption(hot[k]), 1);
             name->addWidget(caption(QStringLiteral("#")));
             name->addWidget(m_hotNumber[i]);
-            g->addLayout(name, kStatusRtds + 2 + k, 0, 1, 2);
-            g->addWidget(m_hotTemperature[i], kStatusRtds + 2 + k, 2);
+            g->addLayout(name, kStatusRtds + 2 + k, 0, 1, 2, Qt::AlignVCenter);
+            g->addWidget(m_hotTemperature[i], kStatusRtds + 2 + k, 2, Qt::AlignVCenter);
             g->addWidget(unitLabel(statmsg::TemperatureUnits), kStatusRtds + 2 + k, 3);
         }
         g->setColumnStretch(0, 1);
+        // Extra height goes to every row alike, not to the heading alone.
+        for (int r = 0; r < g->rowCount(); ++r)
+            g->setRowStretch(r, 1);
     }
 
     auto* toHistory = new QPushButton(QStringLiteral("Event History"));
@@ -219,18 +226,17 @@ QWidget* TStatFault::buildStatusPage()
     auto* toExport = new QPushButton(QStringLiteral("Export / E-Mail"));
     connect(toExport, &QPushButton::clicked, this, [this] { showPage(ExportPage); });
 
+    // The groups share the window's height by their number of rows, so a tall window spreads
+    // the rows out instead of leaving the lower half empty.
     auto* left = new QVBoxLayout;
-    left->addWidget(lamps);
-    left->addWidget(power);
-    left->addWidget(motor);
-    left->addStretch(1);
+    left->addWidget(lamps, 2);
+    left->addWidget(power, static_cast<int>(m_power.size()));
+    left->addWidget(motor, static_cast<int>(m_motor.size()));
     auto* middle = new QVBoxLayout;
-    middle->addWidget(rtds);
-    middle->addStretch(1);
+    middle->addWidget(rtds, 1);
     auto* right = new QVBoxLayout;
-    right->addWidget(timers);
-    right->addWidget(relays);
-    right->addStretch(1);
+    right->addWidget(timers, static_cast<int>(m_timer.size()));
+    right->addWidget(relays, 4);
     auto* pageButtons = new QHBoxLayout;
     pageButtons->addWidget(toHistory);
     pageButtons->addWidget(toLog);

@@ -1,4 +1,5 @@
 #include "status_window.h"
+#include "window_geometry.h"
 
 #include "busy_counter.h"
 #include "identification.h"
@@ -97,7 +98,6 @@ TStatFault::TStatFault(TSerialSetup& link, QWidget* parent, const QString& logPa
 {
     setObjectName(QStringLiteral("TStatFault"));
     setWindowTitle(QStringLiteral("Status and Fault Diagnoses"));
-    resize(1180, 760);
     m_tabs = new QTabWidget;
     relayoutOnlyWhenHintsChange(m_tabs);
     m_pages = {buildStatusPage(), buildHistoryPage(), buildLogPage(), buildExportPage()};
@@ -131,7 +131,7 @@ TStatFault::TStatFault(TSerialSetup& link, QWidget* parent, const QString& logPa
     bottom->addWidget(close);
     auto* v = new QVBoxLayout(this);
     buildMenu(v);
-    v->addWidget(m_tabs, 1);
+    v->addWidget(scrollingContainer(m_tabs, this), 1);
     v->addLayout(bottom);
 
     m_demoTimer = new QTimer(this);
@@ -143,6 +143,7 @@ TStatFault::TStatFault(TSerialSetup& link, QWidget* parent, const QString& logPa
     m_statusTimer->start();
     pollingButtons(false);
     refreshStatusBar();
+    fitOnScreen(this, QSize(1240, 760));
 }
 
 TStatFault::~TStatFault()

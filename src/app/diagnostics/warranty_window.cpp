@@ -1,4 +1,5 @@
 #include "warranty_window.h"
+#include "window_geometry.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -194,13 +195,13 @@ void TfrmWarranty::build()
     m_scroll = new QScrollArea;
     m_scroll->setWidget(content);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { tmrScrlTimer(); });
 
     auto* note = new QLabel(warrmsg::FillOutNote);
     QFont nf = note->font();
     nf.setBold(true);
     note->setFont(nf);
+    note->setWordWrap(true); // gives way to the buttons on a narrow screen
     auto* close = new QPushButton(QStringLiteral("Close"));
     close->setToolTip(QStringLiteral("Close Warranty Page"));
     m_rtf = new QPushButton(QStringLiteral("Save as RTF"));
@@ -224,7 +225,7 @@ void TfrmWarranty::build()
     auto* v = new QVBoxLayout(this);
     v->addWidget(m_scroll, 1);
     v->addLayout(buttons);
-    resize(860, 760);
+    fitOnScreen(this, QSize(860, 760));
 }
 
 void TfrmWarranty::showEvent(QShowEvent* e)

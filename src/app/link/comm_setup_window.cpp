@@ -1,4 +1,5 @@
 #include "comm_setup_window.h"
+#include "window_geometry.h"
 
 #include "help_viewer.h"
 #include "widget_prompter.h"
@@ -97,6 +98,9 @@ TSerialSetupWindow::TSerialSetupWindow(TSerialSetup& link, QWidget* parent) : QD
     v->addWidget(buildTestPanel());
     v->addLayout(buttons);
     setMinimumWidth(640);
+    // On a short screen (200 % on a laptop) the pages scroll; the buttons stay in view.
+    scrollContents(this, true);
+    fitOnScreen(this);
 }
 
 QWidget* TSerialSetupWindow::buildSerialPage()
@@ -265,7 +269,7 @@ QWidget* TSerialSetupWindow::buildTestPanel()
     m_testLabel->setMinimumWidth(48);
     m_testLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_test = button(QStringLiteral("&Test"), QStringLiteral("Open the link and read the firmware version three times"), panel);
-    m_abort = button(QStringLiteral("&Abort"), QStringLiteral("End the test"), panel);
+    m_abort = button(QStringLiteral("A&bort"), QStringLiteral("End the test"), panel); // Alt+A accepts
     connect(m_test, &QPushButton::clicked, this, &TSerialSetupWindow::TestClick);
     connect(m_abort, &QPushButton::clicked, this, [this] { m_link.AbortClick(); });
     auto* h = new QHBoxLayout(panel);

@@ -1,4 +1,5 @@
 #include "network_fleet_wiring.h"
+#include "window_geometry.h"
 
 #include "busy_counter.h"
 #include "link_wiring.h"
@@ -101,7 +102,7 @@ NetworkFleetWindow::NetworkFleetWindow(Kind kind, Prompter& prompter, QWidget* p
         m_status->setText(m_status->text() + QStringLiteral(" Stopping..."));
     });
     connect(m_close, &QPushButton::clicked, this, [this] { accept(); });
-    connect(m_preview, &QPushButton::clicked, this, [this] { report::previewReport(m_report, this); });
+    connect(m_preview, &QPushButton::clicked, this, [this] { showReportPreview(m_report, this); });
     connect(m_export, &QPushButton::clicked, this, [this] {
         FileDialogRequest request;
         request.caption = QStringLiteral("Export audit report");
@@ -129,7 +130,7 @@ NetworkFleetWindow::NetworkFleetWindow(Kind kind, Prompter& prompter, QWidget* p
     v->addWidget(m_progress);
     v->addWidget(m_table, 1);
     v->addLayout(buttons);
-    resize(kind == Kind::Backup ? 760 : 860, 460);
+    fitOnScreen(this, QSize(kind == Kind::Backup ? 760 : 860, 460));
 }
 
 void NetworkFleetWindow::begin(int nodes)

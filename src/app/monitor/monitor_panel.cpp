@@ -1,4 +1,5 @@
 #include "monitor_panel.h"
+#include "window_geometry.h"
 
 #include "busy_counter.h"
 #include "meter_widgets.h"
@@ -122,7 +123,7 @@ TMoni::TMoni(Project& project, TSerialSetup& link, Prompter& prompter, QWidget* 
         grid->addWidget(buildMeter(n), (n - 1) / 2, (n - 1) % 2);
     m_pages->addTab(monitorPage, QStringLiteral("Monitor"));
     m_pages->addTab(buildReportPage(), QStringLiteral("Export / E-Mail"));
-    root->addWidget(m_pages, 1);
+    root->addWidget(scrollingContainer(m_pages, this), 1);
 
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
@@ -151,7 +152,7 @@ TMoni::TMoni(Project& project, TSerialSetup& link, Prompter& prompter, QWidget* 
     connect(&m_statusTimer, &QTimer::timeout, this, &TMoni::refreshStatus);
     m_statusTimer.start(500);
     refreshStatus();
-    resize(1040, 700);
+    fitOnScreen(this, QSize(1040, 700).expandedTo(sizeHint())); // the meters whole where there is room
 }
 
 TMoni::~TMoni()

@@ -150,7 +150,7 @@ OverviewView::OverviewView(Project& project, Prompter& prompter, QWidget* parent
     m_search->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^#_]*")), m_search));
     m_search->installEventFilter(this);
     hh->addWidget(m_search);
-    m_edit = new QPushButton(QIcon(QStringLiteral(":/icons/properties.svg")), QStringLiteral("&Edit"), header);
+    m_edit = new QPushButton(QIcon(QStringLiteral(":/icons/properties.svg")), QStringLiteral("Edi&t"), header); // Alt+E is the ribbon's "&Export"
     m_edit->setObjectName(QStringLiteral("Edit_Parameter"));
     m_edit->setToolTip(QStringLiteral("Edit the selected parameter"));
     m_edit->setMinimumWidth(90);

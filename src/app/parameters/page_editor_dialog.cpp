@@ -1,4 +1,5 @@
 #include "page_editor_dialog.h"
+#include "window_geometry.h"
 
 #include "field_rows.h"
 #include "help_viewer.h"
@@ -113,7 +114,7 @@ PageEditorDialog::PageEditorDialog(PageEditor& editor, QWidget* parent) : FieldF
     };
     m_editor.showHelp = [](const QString& topic) { HelpViewer::showTopic(topic); };
     m_editor.printPage = [this] { return printPage(); };
-    setMinimumSize(760, 230);
+    setMinimumSize(QSize(760, 230).boundedTo(availableArea(this).size() - QSize(16, 48)));
 }
 
 QLineEdit* PageEditorDialog::editBox(int row) const { return m_edits.value(row); }

@@ -1,4 +1,5 @@
 #include "report_panel.h"
+#include "window_geometry.h"
 
 #include "busy_counter.h"
 #include "overview_model.h"
@@ -70,7 +71,7 @@ ReportPanel::ReportPanel(Project& project, Prompter& prompter, ParameterOverview
     auto* preview = hintedButton(QStringLiteral("&Preview"), QStringLiteral("Parameter Report"), overviewPage, 100);
     preview->setObjectName(QStringLiteral("Preview_report"));
     preview->setIcon(QIcon(QStringLiteral(":/icons/report.svg")));
-    auto* print = hintedButton(QStringLiteral("&Print"), QStringLiteral("Print"), overviewPage, 100);
+    auto* print = hintedButton(QStringLiteral("P&rint"), QStringLiteral("Print"), overviewPage, 100);
     print->setObjectName(QStringLiteral("print_report"));
     print->setIcon(QIcon(QStringLiteral(":/icons/print.svg")));
     connect(preview, &QPushButton::clicked, this, &ReportPanel::Preview_reportClick);
@@ -153,7 +154,7 @@ void ReportPanel::Preview_reportClick()
 {
     const BusyScope busy;
     const report::Report r = overviewReport(m_project, m_overview);
-    report::previewReport(r, window());
+    showReportPreview(r, window());
 }
 
 void ReportPanel::print_reportClick()

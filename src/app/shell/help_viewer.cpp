@@ -1,4 +1,5 @@
 #include "help_viewer.h"
+#include "window_geometry.h"
 
 #include "main_window.h"
 #include "project.h"
@@ -156,7 +157,7 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window)
         if (item)
             display(item->data(Qt::UserRole).toString());
     });
-    resize(900, 640);
+    fitOnScreen(this, QSize(900, 640));
 }
 
 QUrl HelpViewer::currentPage() const { return m_browser->source(); }

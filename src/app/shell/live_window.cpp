@@ -1,4 +1,5 @@
 #include "live_window.h"
+#include "window_geometry.h"
 
 #include "busy_counter.h"
 #include "network_nodes.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -93,8 +95,16 @@ QHBoxLayout* LiveWindow::beginToolPanel(QVBoxLayout* root, int buttonHeight)
     m_toolButtonHeight = buttonHeight;
     m_toolPanel = new QWidget(this);
     m_toolPanel->setObjectName(QStringLiteral("ToolPanel"));
-    auto* row = new QHBoxLayout(m_toolPanel);
-    row->setContentsMargins(8, 6, 8, 6);
+    m_toolPanelRow = new QHBoxLayout(m_toolPanel);
+    m_toolPanelRow->setContentsMargins(0, 0, 8, 0);
+    m_toolPanelRow->setSpacing(6);
+    // The window's own buttons scroll sideways on a narrow window; Help and Close stay in view.
+    auto* own = new QWidget(m_toolPanel);
+    own->setObjectName(QStringLiteral("ToolPanelButtons"));
+    auto* row = new QHBoxLayout(own);
+    row->setContentsMargins(8, 6, 0, 6);
+    m_toolPanelScroll = sidewaysScroller(own, m_toolPanel);
+    m_toolPanelRow->addWidget(m_toolPanelScroll, 1);
     root->addWidget(m_toolPanel);
     return row;
 }
@@ -117,8 +127,8 @@ void LiveWindow::endToolPanel(QHBoxLayout* row, const std::function<void()>& clo
     connect(help, &QPushButton::clicked, this, [this] { openHelp(); });
     connect(closeButton, &QPushButton::clicked, this, close);
     row->addStretch(1);
-    row->addWidget(help);
-    row->addWidget(closeButton);
+    m_toolPanelRow->addWidget(help);
+    m_toolPanelRow->addWidget(closeButton);
 }
 
 // ---- network --------------------------------------------------------------------------------
@@ -254,7 +264,7 @@ ReportExportPageSetup LiveWindow::reportPageSetup(const QString& reportTitle, co
     setup.reportButtons = {
         {QStringLiteral("&Preview"), reportTitle, QStringLiteral("Preview"), QStringLiteral(":/icons/report.svg"),
          [this] { previewReport(); }},
-        {QStringLiteral("&Print"), QStringLiteral("Print"), QStringLiteral("Print"), QStringLiteral(":/icons/print.svg"),
+        {QStringLiteral("P&rint"), QStringLiteral("Print"), QStringLiteral("Print"), QStringLiteral(":/icons/print.svg"),
          [this] { printReport(); }},
         {infoCaption, QStringLiteral("Information printed on the report"), QStringLiteral("ReportInfo"), QString(),
          [this] { editReportInformation(); }},
@@ -280,7 +290,7 @@ QWidget* LiveWindow::buildExportMailPage(QWidget* parent, const ReportExportPage
 void LiveWindow::previewReport()
 {
     const BusyScope busy;
-    report::previewReport(liveReport(), this);
+    showReportPreview(liveReport(), this);
 }
 
 void LiveWindow::printReport()

@@ -31,6 +31,7 @@ class QMenuBar;
 class QTabWidget;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace zrv {
@@ -173,6 +174,8 @@ private:
     QAction* m_scanMenu = nullptr;
     QAction* m_treeMenu = nullptr;
     QWidget* m_toolPanel = nullptr;
+    QHBoxLayout* m_toolPanelRow = nullptr;
+    QScrollArea* m_toolPanelScroll = nullptr;
     int m_toolButtonHeight = 0;
     MailFormWidgets m_mailForm;
     TUserInformation2* m_reportInfo = nullptr;

@@ -4,6 +4,7 @@
 #include "caption_template.h"
 #include "file_view.h"
 #include "help_viewer.h"
+#include "window_geometry.h"
 #include "window_keys.h"
 #include "led_lamp.h"
 #include "ribbon.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QThread>
@@ -49,7 +51,7 @@ constexpr CommandInfo kCommands[] = {
     {Cmd::Save, "SaveClick", "&Save", "Save current project", "save", "Ctrl+S"},
     {Cmd::SaveAs, "SaveAsClick", "Save As...", "Save current project under a different name", "save_as", "Ctrl+Shift+S"},
     {Cmd::ProjectInfo, "ProjectInfoClick", "Project &Info", "View/Edit project information", "project_info", ""},
-    {Cmd::Online, "OLNClick", "&OFFLINE", "Click here to go Online!", "offline", ""},
+    {Cmd::Online, "OLNClick", "OFF&LINE", "Click here to go Online!", "offline", ""},
     {Cmd::ModelVersion, "ModelVersionClick", "", "", "version", ""},
     {Cmd::CommunicationSetup, "SerialSetup1Click", "", "", "comm", ""},
     {Cmd::Read, "Readsettingsfromdrive1Click", "", "", "read", ""},
@@ -163,7 +165,11 @@ TMainForm::TMainForm(Project& project, Prompter& prompter, QWidget* parent, cons
     v->addWidget(m_ribbon);
     buildNetworkBar();
     buildScreens();
-    v->addWidget(m_screens, 1);
+    // The screens scroll when the window is smaller than they are (200 % on a laptop screen);
+    // the ribbon and the status strip stay in view.
+    QScrollArea* screensScroll = scrollingContainer(m_screens, m_mainPage);
+    screensScroll->setObjectName(QStringLiteral("ScreensScroll"));
+    v->addWidget(screensScroll, 1);
     m_frame->addWidget(m_mainPage);
 
     // The recent-documents lists live as long as the window; the file view over them is built
@@ -200,7 +206,7 @@ TMainForm::TMainForm(Project& project, Prompter& prompter, QWidget* parent, cons
         showShortcutInToolTip(a);
     showScreen(Screen::Welcome);
     StatusBarRefresh();
-    resize(1280, 860);
+    fitOnScreen(this, QSize(1280, 860));
 }
 
 TMainForm::~TMainForm()
@@ -419,9 +425,10 @@ void TMainForm::buildStatusStrip()
     // Every panel is permanent: the hints of the ribbon commands (status tips) take the free room
     // on the left and never cover the model, firmware and link.
     for (std::size_t i = 0; i < m_panels.size(); ++i) {
-        auto* l = new QLabel(bar);
+        // As wide as before where there is room; on a narrow window the texts are shortened
+        // and the lamps keep their place.
+        auto* l = new ElidingLabel(bar, i == 2 ? 150 : 170, 60);
         l->setObjectName(QStringLiteral("StatusPanel"));
-        l->setMinimumWidth(i == 2 ? 150 : 170);
         l->setCursor(Qt::PointingHandCursor);
         l->installEventFilter(this);
         bar->addPermanentWidget(l);
@@ -704,7 +711,9 @@ FileView* TMainForm::fileView()
 {
     if (!m_fileView) {
         m_fileView = new FileView(m_recent, m_frame);
-        m_frame->addWidget(m_fileView);
+        QScrollArea* scroll = scrollingContainer(m_fileView, m_frame);
+        scroll->setObjectName(QStringLiteral("FileViewScroll"));
+        m_frame->addWidget(scroll);
         connectFileView();
         m_fileView->setActiveTab(FileView::OpenTab);
     }
@@ -714,12 +723,12 @@ FileView* TMainForm::fileView()
 void TMainForm::showFileView()
 {
     fileView()->prepare();
-    m_frame->setCurrentWidget(m_fileView);
+    m_frame->setCurrentIndex(1); // the file view's scroll area
 }
 
 void TMainForm::closeFileView() { m_frame->setCurrentWidget(m_mainPage); }
 
-bool TMainForm::isFileViewShown() const { return m_fileView && m_frame->currentWidget() == m_fileView; }
+bool TMainForm::isFileViewShown() const { return m_fileView && m_frame->currentIndex() == 1; }
 
 void TMainForm::addRecentDocument(const QString& path)
 {
@@ -833,7 +842,8 @@ void TMainForm::toggleHeartbeatLamp() { lamp(HeartbeatLamp)->toggle(); }
 void TMainForm::setOnlineButtonState(bool online)
 {
     QAction* a = action(Cmd::Online);
-    a->setText(online ? QStringLiteral("&ONLINE") : QStringLiteral("&OFFLINE"));
+    // Alt+O is "&Open" beside it: the online button answers to Alt+L in both states.
+    a->setText(online ? QStringLiteral("ON&LINE") : QStringLiteral("OFF&LINE"));
     const QString hint = online ? QStringLiteral("Click here to go Offline!") : QStringLiteral("Click here to go Online!");
     a->setToolTip(hint);
     a->setStatusTip(hint);

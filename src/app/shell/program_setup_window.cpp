@@ -123,7 +123,7 @@ TPSetup::TPSetup(ProgramFlags& flags, Prompter& prompter, const QString& setting
     m_help->setObjectName(QStringLiteral("HelpButton"));
     m_cancel = makeButton(QStringLiteral("&Cancel"), QStringLiteral("Discard changes"), QIcon());
     m_cancel->setObjectName(QStringLiteral("CancelSetup"));
-    m_accept = makeButton(QStringLiteral("&Accept"), QStringLiteral("Accept drive setup"), QIcon());
+    m_accept = makeButton(QStringLiteral("Accep&t"), QStringLiteral("Accept drive setup"), QIcon());
     m_accept->setObjectName(QStringLiteral("SaveSetup"));
     m_accept->setDefault(true);
     connect(m_back, &QPushButton::clicked, this, &TPSetup::BackStepButtonClick);

@@ -1,10 +1,14 @@
 #include "ribbon.h"
 
+#include "window_geometry.h"
+
 #include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QButtonGroup>
@@ -14,6 +18,7 @@ namespace zrv {
 
 namespace {
 constexpr int kIconSize = 32;
+constexpr int kPagesHeight = 92;
 }
 
 RibbonButton::RibbonButton(QAction* action, QWidget* parent) : QToolButton(parent)
@@ -107,8 +112,11 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent)
 
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("RibbonPages"));
-    m_pages->setFixedHeight(92);
-    v->addWidget(m_pages);
+    m_pages->setFixedHeight(kPagesHeight);
+    // A window narrower than a tab's commands scrolls them sideways.
+    QScrollArea* scroll = sidewaysScroller(m_pages, this);
+    scroll->setObjectName(QStringLiteral("RibbonScroll"));
+    v->addWidget(scroll);
 
     connect(m_fileButton, &QToolButton::clicked, this, &Ribbon::fileButtonClicked);
     connect(m_tabs, &QButtonGroup::idToggled, this, [this](int i, bool on) {

@@ -75,6 +75,15 @@ void WelcomeScreen::placeSpots()
     m_webLink->move(origin + QPoint(kSpotLeft + kSpotSize.width() - m_webLink->width(), 430));
 }
 
+QSize WelcomeScreen::minimumSizeHint() const
+{
+    // The spots' right edge, (W - 1000) / 2 + 669 + 300, and the web link's bottom edge,
+    // (H - 590) / 2 + 430 + its height, inside the screen (plus a pixel for the rounding).
+    const int right = kSpotLeft + kSpotSize.width();
+    const int bottom = 430 + m_webLink->sizeHint().height();
+    return {2 * right - kPictureWidth + 1, 2 * bottom - kPictureHeight + 1};
+}
+
 void WelcomeScreen::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);

@@ -32,6 +32,9 @@ public:
     enum Spot { NewProject = 0, OpenProject = 1, ParameterOverview = 2, HelpDocuments = 3 };
 
     explicit WelcomeScreen(QWidget* parent = nullptr);
+    // The smallest size at which every hot spot and the web link lie inside the screen; a
+    // smaller window scrolls it.
+    QSize minimumSizeHint() const override;
 
     // Top-left corners of the four hot spots for a screen of this size.
     static std::array<QPoint, 4> hotSpotPositions(QSize area);

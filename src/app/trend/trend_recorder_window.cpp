@@ -1,4 +1,5 @@
 #include "trend_recorder_window.h"
+#include "window_geometry.h"
 #include "trend_recorder_parts.h"
 
 #include "led_lamp.h"
@@ -150,7 +151,7 @@ TTrender::TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWi
     m_pages->addTab(page, QStringLiteral("Trender"));
     m_pages->addTab(buildSetupPage(), QStringLiteral("Setup"));
     m_pages->addTab(buildTrendExportPage(), QStringLiteral("Export / E-Mail"));
-    root->addWidget(m_pages, 1);
+    root->addWidget(scrollingContainer(m_pages, this), 1);
 
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
@@ -195,12 +196,7 @@ TTrender::TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWi
     m_demoTimer.setInterval(DemoSampleSource::kTickMs);
     refreshStatus();
     updateControls();
-    resize(1180, 820);
-    if (const QScreen* screen = this->screen()) {
-        // Never open taller or wider than the screen leaves room for (title bar and panels).
-        const QSize room = screen->availableGeometry().size() - QSize(16, 48);
-        resize(size().boundedTo(room).expandedTo(minimumSizeHint()));
-    }
+    fitOnScreen(this, QSize(1180, 820));
 }
 
 TTrender::~TTrender()

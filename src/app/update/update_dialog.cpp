@@ -1,4 +1,5 @@
 #include "update_dialog.h"
+#include "window_geometry.h"
 
 #include "busy_counter.h"
 #include "project.h"
@@ -92,7 +93,7 @@ TUpdateAvailableDialog::TUpdateAvailableDialog(Prompter& prompter, SecretStore& 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(18, 16, 18, 14);
     v->addWidget(m_pages);
-    resize(600, 400);
+    fitOnScreen(this, QSize(600, 400));
 
     m_askPassword = [this] {
         bool ok = false;

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QGroupBox>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -354,6 +355,33 @@ TEST_F(StatusWindow, OfflineSaysSoAndTheDemonstrationRuns)
     w->STOPBClick();
     EXPECT_FALSE(w->demoRunning());
     EXPECT_EQ(w->statusPanel2(), QStringLiteral(" STATUS: OFF"));
+}
+
+// A tall window spreads the groups over its height: the last group of each column ends near the
+// bottom of the page (they used to fill the top 55 % of a 1600 x 1000 window).
+TEST_F(StatusWindow, GroupsShareTheWindowsHeight)
+{
+    rig.selectFirmwareRow(13);
+    makeWindow();
+    w->resize(1600, 1000);
+    QCoreApplication::processEvents();
+    int columnsEnded = 0;
+    for (QGroupBox* g : w->findChildren<QGroupBox*>()) {
+        if (!QStringList{"Currents and Voltages", "RTD Temperatures", "Relay Outputs"}.contains(g->title()))
+            continue;
+        const QWidget* page = g->parentWidget();
+        EXPECT_GE(g->geometry().bottom(), page->height() * 85 / 100)
+            << g->title().toStdString() << " ends at " << g->geometry().bottom() << " of " << page->height();
+        ++columnsEnded;
+    }
+    EXPECT_EQ(columnsEnded, 3);
+    // The value boxes keep their height while the rows spread out.
+    EXPECT_LE(w->motorLabel(1)->height(), w->motorLabel(1)->sizeHint().height() + 2);
+    EXPECT_GT(w->motorLabel(2)->y() - w->motorLabel(1)->y(), w->motorLabel(1)->height() + 8);
+    // Every row of a group takes its share, not the heading row alone.
+    const int pitch = w->rtdLabel(2)->y() - w->rtdLabel(1)->y();
+    EXPECT_NEAR(w->rtdLabel(12)->y() - w->rtdLabel(11)->y(), pitch, 1);
+    EXPECT_LT(w->rtdLabel(1)->y(), 2 * pitch + 30);
 }
 
 TEST_F(StatusWindow, OnANetworkTheChosenNodeIsPolled)

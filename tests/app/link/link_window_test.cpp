@@ -296,7 +296,7 @@ TEST_F(LinkWindows, OpenGoOnlineReadWriteFromTheEditorCompareAndQuit)
         ASSERT_TRUE(WriteParameterFileContents(p, quiet, file, true));
     }
     start();
-    EXPECT_EQ(window->action(Cmd::Online)->text(), "&OFFLINE");
+    EXPECT_EQ(window->action(Cmd::Online)->text(), "OFF&LINE");
     EXPECT_EQ(window->statusPanel(2)->text(), " OFFLINE, SINGLE");
 
     // Open the file.
@@ -323,7 +323,7 @@ TEST_F(LinkWindows, OpenGoOnlineReadWriteFromTheEditorCompareAndQuit)
     window->runCommand(Cmd::Online);
     EXPECT_TRUE(script.pending().isEmpty()) << qPrintable(script.pending().join(u','));
     EXPECT_TRUE(project->state.Online);
-    EXPECT_EQ(window->action(Cmd::Online)->text(), "&ONLINE");
+    EXPECT_EQ(window->action(Cmd::Online)->text(), "ON&LINE");
     EXPECT_EQ(window->action(Cmd::Online)->toolTip(), "Click here to go Offline!");
     EXPECT_EQ(window->statusPanel(2)->text(), " ONLINE, SINGLE");
     EXPECT_EQ(prompter.texts(), QStringList({linkcmdmsg::ConnectedText}));
@@ -412,7 +412,7 @@ TEST_F(LinkWindows, OpenGoOnlineReadWriteFromTheEditorCompareAndQuit)
                                           "this file?")}));
     EXPECT_TRUE(QFile::exists(saved));
     EXPECT_FALSE(project->state.Online);
-    EXPECT_EQ(window->action(Cmd::Online)->text(), "&OFFLINE");
+    EXPECT_EQ(window->action(Cmd::Online)->text(), "OFF&LINE");
     EXPECT_EQ(stored(QStringLiteral("ModbusTcp_Port")), QString::number(port));
     EXPECT_FALSE(prompter.unexpected());
     EXPECT_TRUE(prompter.scriptUsed());
@@ -475,7 +475,7 @@ TEST_F(LinkWindows, SetupWindowFieldRulesTestPanelAndCancel)
     EXPECT_EQ(labels, QStringList({"100 %"}));
     EXPECT_TRUE(onlineAfterTest);
     EXPECT_FALSE(project->state.Online);
-    EXPECT_EQ(window->action(Cmd::Online)->text(), "&OFFLINE");
+    EXPECT_EQ(window->action(Cmd::Online)->text(), "OFF&LINE");
     EXPECT_FALSE(CommunicationSettingsStored(settingsFile())); // Cancel stores nothing
     EXPECT_TRUE(prompter.messages.empty());
 
@@ -621,7 +621,7 @@ TEST_F(LinkWindows, TheBuiltInSimulatorIsTheLinkWithoutBeingStored)
     EXPECT_EQ(window->shownTitle(), "ZRV Series Terva Software (simulated starter)");
     window->setCaption(QStringLiteral("ZRV Software: plant.ZRVS"));
     EXPECT_EQ(window->shownTitle(), "ZRV Software: plant.ZRVS (simulated starter)");
-    EXPECT_EQ(window->action(Cmd::Online)->text(), "&ONLINE");
+    EXPECT_EQ(window->action(Cmd::Online)->text(), "ON&LINE");
     EXPECT_EQ(project->state.NodeAddress, 247);
     EXPECT_EQ(wiring->heartbeat().Tick(), LinkHeartbeat::TickResult::Read);
     // Storing the settings at the end leaves the file without any.

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QStackedWidget>
@@ -123,7 +124,7 @@ TEST_F(WindowFixture, RibbonTabsGroupsCaptionsAndHints)
                   QStringList({"Welcome", "Parameters", "Help", "Visual Setup"}));
     }
     EXPECT_EQ(buttonCaptions(0, 0), QStringList({"&New", "&Open", "&Save", "Save As...", "Project &Info"}));
-    EXPECT_EQ(buttonCaptions(0, 1), QStringList({"&OFFLINE", "ZRV Version", "&Read from ZRV", "&Write to ZRV"}));
+    EXPECT_EQ(buttonCaptions(0, 1), QStringList({"OFF&LINE", "ZRV Version", "&Read from ZRV", "&Write to ZRV"}));
     EXPECT_EQ(buttonCaptions(1, 0), QStringList({"&Undo", "Re&do"}));
     EXPECT_EQ(buttonCaptions(1, 1),
               QStringList({"Parameters", "Visual Setup", "Parameter Report", "Modified Parameters",
@@ -155,7 +156,7 @@ TEST_F(WindowFixture, RibbonTabsGroupsCaptionsAndHints)
     EXPECT_EQ(window->action(Cmd::CommunicationSetup)->text(), "Communication Setup");
     EXPECT_EQ(window->action(Cmd::DeviceParameterView)->text(), "Parameters (ZRV memory)");
     window->setOnlineButtonState(true);
-    EXPECT_EQ(window->action(Cmd::Online)->text(), "&ONLINE");
+    EXPECT_EQ(window->action(Cmd::Online)->text(), "ON&LINE");
     EXPECT_EQ(window->action(Cmd::Online)->toolTip(), "Click here to go Offline!");
 }
 
@@ -669,7 +670,8 @@ TEST_F(WindowFixture, HiddenPartsAreBuiltWhenFirstShown)
     EXPECT_EQ(window->networkSelector()->parentWidget(), bar);
     EXPECT_TRUE(QTest::qWaitFor([this] { return window->networkSelector()->isVisible(); }, 5000));
     EXPECT_EQ(window->networkSelector()->currentText(), "ZRV Network");
-    EXPECT_LT(bar->geometry().bottom(), window->findChild<QStackedWidget*>(QStringLiteral("Screens"))->geometry().top());
+    // The screens scroll inside their own area on a small screen.
+    EXPECT_LT(bar->geometry().bottom(), window->findChild<QScrollArea*>(QStringLiteral("ScreensScroll"))->geometry().top());
     window->setNetworkBarVisible(false);
     EXPECT_FALSE(window->isNetworkBarVisible());
 

@@ -238,7 +238,7 @@ TEST_F(ShellFixture, ProgramPropertiesShowsEverySettingOnItsPage)
                             Button{s->previousPageButton(), "&Page", "Go to previous page"},
                             Button{s->helpButton(), "&Help", "Get Help!"},
                             Button{s->cancelButton(), "&Cancel", "Discard changes"},
-                            Button{s->acceptButton(), "&Accept", "Accept drive setup"}}) {
+                            Button{s->acceptButton(), "Accep&t", "Accept drive setup"}}) {
         EXPECT_EQ(b.b->text(), b.caption);
         EXPECT_EQ(b.b->toolTip(), b.hint);
     }
