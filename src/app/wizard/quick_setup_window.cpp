@@ -1,6 +1,7 @@
 #include "quick_setup_window.h"
 
 #include "field_rows.h"
+#include "window_geometry.h"
 #include "report_print.h"
 
 #include <QApplication>
@@ -25,7 +26,46 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace zrv {
+
+namespace {
+
+// Asks for its content whole (the steps at their own size) and gives way to a short screen.
+// The steps keep the size their fields ask for: when a step's texts change it grows with them.
+class WholeContentScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        const QSize frame(2 * frameWidth(), 2 * frameWidth());
+        return widget() ? widget()->size() + frame : QScrollArea::sizeHint();
+    }
+    QSize minimumSizeHint() const override { return {120, 80}; }
+    // The content grew: the window may grow with it.
+    std::function<void()> grown;
+    void fitContent()
+    {
+        if (QWidget* w = widget()) {
+            const QSize wanted = w->sizeHint().expandedTo(w->minimumSizeHint());
+            if (w->size() != wanted) {
+                w->resize(wanted);
+                updateGeometry();
+                if (grown)
+                    grown();
+            }
+        }
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == widget() && e->type() == QEvent::LayoutRequest)
+            QMetaObject::invokeMethod(this, [this] { fitContent(); }, Qt::QueuedConnection);
+        return QScrollArea::eventFilter(watched, e);
+    }
+};
+
+} // namespace
 
 namespace {
 const char* const kStyle = R"(
@@ -93,7 +133,21 @@ QuickSetupWindow::QuickSetupWindow(QuickSetup& logic, QWidget* parent) : FieldFo
     for (int step = 0; step < kQuickSetupConfirmationPage; ++step)
         m_pages->addTab(buildStep(step), QuickSetupSteps()[static_cast<std::size_t>(step)].tab);
     m_pages->addTab(buildConfirmation(), QuickSetupSteps()[kQuickSetupConfirmationPage].tab);
-    outer->addWidget(m_pages, 1);
+    // On a short screen (a laptop at 150 % or 200 %) the steps scroll at their own size; the
+    // buttons stay in view.
+    m_pagesScroll = new WholeContentScrollArea(this);
+    m_pagesScroll->setFrameShape(QFrame::NoFrame);
+    m_pagesScroll->setWidgetResizable(false);
+    m_pagesScroll->setWidget(m_pages);
+    outer->addWidget(m_pagesScroll, 1);
+    static_cast<WholeContentScrollArea*>(m_pagesScroll)->grown = [this] {
+        if (!isVisible())
+            return;
+        layout()->activate();
+        const QRect now = geometry();
+        setGeometry(fittedGeometry(availableArea(this), kAssumedWindowFrame,
+                                   sizeHint().expandedTo(now.size()), minimumSizeHint(), now.center()));
+    };
 
     m_buttonRow = new QWidget(this);
     m_buttonRow->setObjectName(QStringLiteral("ButtonRow"));
@@ -502,11 +556,14 @@ void QuickSetupWindow::fitToFields()
     }
     for (int i = 0; i < m_pages->count(); ++i)
         m_pages->widget(i)->setMinimumSize(largest);
+    static_cast<WholeContentScrollArea*>(m_pagesScroll)->fitContent();
     layout()->invalidate();
     layout()->activate();
-    resize(sizeHint().expandedTo(minimumSizeHint()));
-    if (QWidget* p = parentWidget(); p && p->isVisible())
-        move(p->frameGeometry().center() - rect().center());
+    // The whole steps where the screen has room, else what it has (the steps then scroll).
+    const QWidget* p = parentWidget();
+    const QPoint centre = p && p->isVisible() ? p->frameGeometry().center() : availableArea(this).center();
+    setGeometry(fittedGeometry(availableArea(this), kAssumedWindowFrame, sizeHint().expandedTo(minimumSizeHint()),
+                               minimumSizeHint(), centre));
 }
 
 void QuickSetupWindow::showEvent(QShowEvent* e)

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QToolButton;
 class QWidget;
@@ -70,6 +71,7 @@ private:
 
     QuickSetup& m_logic;
     QTabWidget* m_pages = nullptr;
+    QScrollArea* m_pagesScroll = nullptr;
     std::vector<QLabel*> m_headings;
     QWidget* m_buttonRow = nullptr;
     QPushButton* m_next = nullptr;

@@ -253,11 +253,6 @@ TEST_F(WindowSize, PageEditorOpensOnTheScreen)
 
 TEST_F(WindowSize, StartupWizardOpensOnTheScreen)
 {
-    // Not yet: the wizard's pages are as tall as its largest step (about 580 points), more than
-    // a 1366 x 768 screen leaves at 150 % and 200 %. Its window is being reworked beside this.
-    const QScreen* s = QGuiApplication::primaryScreen();
-    if (s->availableGeometry().height() < 600)
-        GTEST_SKIP() << "the start-up wizard does not fit a screen under 600 points high yet";
     QuickSetupWindow* wizard = QuickSetupWiring::of(*window)->wizardWindow();
     ASSERT_NE(wizard, nullptr);
     wizard->show();
