@@ -266,11 +266,19 @@ void TTrender::Plot_Array(int mode, int n, fixed_t v, fixed_t maximum, fixed_t m
     const QString units = special ? m_settings.scaleUnit[static_cast<std::size_t>(n - 1)]
                                   : t.SignalUnitsText(row, demoRunning());
     c.units = units;
+    // While acquiring, the labels take their texts on the chart's frame clock, inside a
+    // request's wait, instead of being painted between two requests.
+    auto show = [this](QLabel* label, const QString& text) {
+        if (m_loop.running())
+            m_frames.request(label, [label, text] { label->setText(text); });
+        else
+            label->setText(text);
+    };
     if (mode == 1) {
         const MeterValue mv = ComputeMeterValue(t, row, v, demoRunning());
-        c.value->setText(QStringLiteral("%1: ").arg(n) + mv.text + u' ' + units);
+        show(c.value, QStringLiteral("%1: ").arg(n) + mv.text + u' ' + units);
     }
-    c.scale->setText(QStringLiteral("100% = ") + FormatNumber(maximum, t.SignalDecimals(row)) + u' ' + units);
+    show(c.scale, QStringLiteral("100% = ") + FormatNumber(maximum, t.SignalDecimals(row)) + u' ' + units);
     t.ScalingSlot = previous;
 }
 

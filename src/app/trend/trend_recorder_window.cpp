@@ -546,7 +546,8 @@ void TTrender::StartBClick()
             text += QStringLiteral("  Waiting for the start at %1").arg(window.start.toString(kLongTermDateFormat));
         else if (window.stop.isValid() && t >= window.stop)
             text += QStringLiteral("  Stopped at %1").arg(window.stop.toString(kLongTermDateFormat));
-        m_samples->setText(text);
+        // Painted with the chart, inside a request's wait.
+        m_frames.request(m_samples, [this, text] { m_samples->setText(text); });
         if (m_recording->recording())
             m_posReadout->display(m_recording->writer().recordCount());
     };
@@ -578,6 +579,8 @@ void TTrender::StartBClick()
 
 void TTrender::finishLoop(TrendLoop::Result r)
 {
+    m_frames.flush(); // the labels' last texts
+
     switch (r) {
     case TrendLoop::Result::Refused:
         return;

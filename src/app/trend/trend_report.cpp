@@ -63,6 +63,7 @@ QString TTrender::reportFolder() const { return QFileInfo(m_recording->recording
 
 report::Report TTrender::buildTrendReport()
 {
+    m_frames.flush(); // the chart and the labels up to the last reading
     using namespace report;
     const ProjectState& s = m_project.state;
     const bool network = m_link.IsMultiDrop();
