@@ -22,6 +22,7 @@
 #include "update_wiring.h"
 #include "window_geometry.h"
 #include "window_test_support.h"
+#include "whole_program.h"
 #include "window_walk.h"
 
 #include <QAbstractButton>
@@ -93,37 +94,7 @@ void expectFits(QWidget* w, const QString& what)
     }
 }
 
-struct WindowSize : ::testing::Test {
-    QTemporaryDir dir;
-    std::unique_ptr<Project> project;
-    ScriptedPrompter prompter;
-    std::unique_ptr<TMainForm> window;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        project = std::make_unique<Project>();
-        project->state.ProgramFolder = dir.path();
-        project->state.TempFolder = dir.path();
-        const QString settings = dir.filePath("settings.ini");
-        window = std::make_unique<TMainForm>(*project, prompter, nullptr, dir.filePath("recent.ini"));
-        installParameterOverview(*window);
-        ShellWiring::install(*window, settings);
-        LinkWiring::install(*window, settings);
-        UpdateWiring::install(*window, settings);
-        QuickSetupWiring::install(*window);
-        MonitorWiring::install(*window, settings);
-        DiagnosticsWiring::install(*window, dir.filePath("event.log"));
-        NetworkFleetWiring::install(*window, [](const QString&) { return QString(); });
-        TrendWiring::install(*window, settings);
-        project->windowsReady = true;
-        ASSERT_TRUE(zrv::test::showAndWaitForFirstShow(*window));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        project.reset();
-    }
+struct WindowSize : zrv::test::WholeProgram {
 
     // Runs a command; every modal window it opens is checked and closed, and so is every
     // window it leaves open. Returns their class names.
