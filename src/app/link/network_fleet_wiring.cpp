@@ -381,7 +381,7 @@ void install(TMainForm& window, std::function<QString(const QString&)> pickFolde
     tree->audit = [context, tree] { context->audit(tree); };
     TNetwScanWindow* scan = wiring->scanWindow();
     scan->backUpAll = [context, scan] { context->backUpAll(scan); };
-    window.setCommand(Cmd::NetworkTree, [wiring] { wiring->treeWindow()->showView(); });
+    window.setCommand(Cmd::NetworkTree, [wiring] { wiring->showNetworkTree(); });
 }
 
 } // namespace NetworkFleetWiring

@@ -7,6 +7,46 @@
 
 namespace zrv {
 
+namespace {
+
+// The key a value box hands to its entry rules: Enter and Backspace as the rules' own codes, a
+// printable character typed without Ctrl, Alt or Meta; null for the keys the box keeps (cursor
+// keys, Delete, shortcuts).
+QChar EntryRuleKey(const QKeyEvent& k)
+{
+    if (k.key() == Qt::Key_Return || k.key() == Qt::Key_Enter)
+        return QChar(kEnterKey);
+    if (k.key() == Qt::Key_Backspace)
+        return QChar(kBackspaceKey);
+    if (!k.text().isEmpty() && k.text()[0].isPrint()
+        && !(k.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return k.text()[0];
+    return {};
+}
+
+// Applies the rules' answer to the key pressed in box; true when the key press is taken.
+bool ApplyEntryRules(QLineEdit* box, QChar key, const EntryRuleAnswer& answer, bool& syncing,
+                     const std::function<void(const QString&)>& edited)
+{
+    if (answer.enter)
+        return true; // the check ran; the form shows its result
+    if (answer.box) {
+        syncing = true;
+        box->setText(*answer.box);
+        syncing = false;
+        edited(box->text());
+    }
+    if (answer.key.isNull())
+        return true;
+    if (answer.key == key)
+        return false; // typed as it is
+    box->insert(QString(answer.key));
+    edited(box->text());
+    return true;
+}
+
+} // namespace
+
 QLineEdit* NewValueBox(QWidget* parent, const QString& name, const char* tag, int value, QObject* filter,
                        const bool& syncing, std::function<void(const QString&)> edited)
 {
@@ -47,38 +87,6 @@ void FillPickList(QComboBox* list, const std::vector<PickListItem>& items)
     list->clear();
     for (const PickListItem& item : items)
         list->addItem(item.text, item.value);
-}
-
-QChar EntryRuleKey(const QKeyEvent& k)
-{
-    if (k.key() == Qt::Key_Return || k.key() == Qt::Key_Enter)
-        return QChar(kEnterKey);
-    if (k.key() == Qt::Key_Backspace)
-        return QChar(kBackspaceKey);
-    if (!k.text().isEmpty() && k.text()[0].isPrint()
-        && !(k.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-        return k.text()[0];
-    return {};
-}
-
-bool ApplyEntryRules(QLineEdit* box, QChar key, const EntryRuleAnswer& answer, bool& syncing,
-                     const std::function<void(const QString&)>& edited)
-{
-    if (answer.enter)
-        return true; // the check ran; the form shows its result
-    if (answer.box) {
-        syncing = true;
-        box->setText(*answer.box);
-        syncing = false;
-        edited(box->text());
-    }
-    if (answer.key.isNull())
-        return true;
-    if (answer.key == key)
-        return false; // typed as it is
-    box->insert(QString(answer.key));
-    edited(box->text());
-    return true;
 }
 
 bool FieldForm::valueBoxKey(QLineEdit* box, const QKeyEvent& event,

@@ -33,11 +33,6 @@ QComboBox* NewPickList(QWidget* parent, const QString& name, const char* tag, in
 // and lose the user's place); signals blocked.
 void FillPickList(QComboBox* list, const std::vector<PickListItem>& items);
 
-// The key a value box hands to its entry rules: Enter and Backspace as the rules' own codes, a
-// printable character typed without Ctrl, Alt or Meta; null for the keys the box keeps (cursor
-// keys, Delete, shortcuts).
-QChar EntryRuleKey(const QKeyEvent& event);
-
 // What the entry rules answer to a key (the logic's KeyLock): the key to type (null: dropped),
 // a text that replaces the box's first, and whether Enter ran the range check.
 struct EntryRuleAnswer {
@@ -45,12 +40,6 @@ struct EntryRuleAnswer {
     std::optional<QString> box;
     bool enter = false;
 };
-
-// Applies the answer to the key pressed in box; true when the key press is taken (the box must
-// not type it itself). edited hears every text the box gets; syncing is set while the box's
-// text is replaced.
-bool ApplyEntryRules(QLineEdit* box, QChar key, const EntryRuleAnswer& answer, bool& syncing,
-                     const std::function<void(const QString&)>& edited);
 
 // A key press a pick list must not take: typing does not pick items, the arrows and the
 // drop-down do.

@@ -144,9 +144,7 @@ QuickSetupWindow::QuickSetupWindow(QuickSetup& logic, QWidget* parent) : FieldFo
         if (!isVisible())
             return;
         layout()->activate();
-        const QRect now = geometry();
-        setGeometry(fittedGeometry(availableArea(this), kAssumedWindowFrame,
-                                   sizeHint().expandedTo(now.size()), minimumSizeHint(), now.center()));
+        placeOnScreen(sizeHint().expandedTo(size()), geometry().center());
     };
 
     m_buttonRow = new QWidget(this);
@@ -559,11 +557,15 @@ void QuickSetupWindow::fitToFields()
     static_cast<WholeContentScrollArea*>(m_pagesScroll)->fitContent();
     layout()->invalidate();
     layout()->activate();
-    // The whole steps where the screen has room, else what it has (the steps then scroll).
     const QWidget* p = parentWidget();
-    const QPoint centre = p && p->isVisible() ? p->frameGeometry().center() : availableArea(this).center();
-    setGeometry(fittedGeometry(availableArea(this), kAssumedWindowFrame, sizeHint().expandedTo(minimumSizeHint()),
-                               minimumSizeHint(), centre));
+    placeOnScreen(sizeHint().expandedTo(minimumSizeHint()),
+                  p && p->isVisible() ? p->frameGeometry().center() : availableArea(this).center());
+}
+
+void QuickSetupWindow::placeOnScreen(QSize wanted, QPoint centre)
+{
+    // The whole steps where the screen has room, else what it has (the steps then scroll).
+    setGeometry(fittedGeometry(availableArea(this), kAssumedWindowFrame, wanted, minimumSizeHint(), centre));
 }
 
 void QuickSetupWindow::showEvent(QShowEvent* e)

@@ -64,6 +64,7 @@ private:
     QWidget* buildColumn(const std::vector<int>& fields, QWidget* parent);
     void syncFromLogic();
     void fitToFields();
+    void placeOnScreen(QSize wanted, QPoint centre);
     void showChanges();
     void focusField(int field);
     bool printPage();
