@@ -1,22 +1,14 @@
 // zrv-terva: the desktop program.
-#include "diagnostics_wiring.h"
 #include "embedded_simulator.h"
 #include "errors.h"
 #include "first_paint_probe.h"
 #include "link_settings.h"
-#include "link_wiring.h"
-#include "network_fleet_wiring.h"
-#include "overview_view.h"
 #include "main_window.h"
-#include "monitor_wiring.h"
 #include "number_format.h"
+#include "program_features.h"
 #include "project.h"
 #include "project_commands.h"
-#include "quick_setup_wiring.h"
-#include "shell_wiring.h"
 #include "splash_window.h"
-#include "trend_wiring.h"
-#include "update_wiring.h"
 #include "value_presentation.h"
 #include "widget_prompter.h"
 
@@ -180,22 +172,17 @@ int main(int argc, char** argv)
 
     WidgetPrompter prompter;
     TMainForm window(*project, prompter);
-    installParameterOverview(window); // the Parameters screen, its commands and the Visual screen's buttons
-    // The settings window, created with the main window, reads the program settings.
-    ShellWiring::install(window);
     prompter.setParent(&window);
     window.setSplash(splash);
     window.setEmbeddedSimulator(embedded && simulator.isRunning() ? &simulator : nullptr);
-    LinkWiring::install(window);
-    UpdateWiring::install(window);
-    QuickSetupWiring::install(window);
-    MonitorWiring::install(window);
-    DiagnosticsWiring::install(window);
-    NetworkFleetWiring::install(window);
-    TrendWiring::install(window);
     if (options.benchmarkFirstPaint)
         new FirstPaintProbe(&window);
-    project->windowsReady = true;
+    // The window is painted first; the features come in before anything can reach them (the
+    // queued work runs ahead of the user's next input) and before the first-show steps.
+    window.afterFirstPaint([&window, &project = *project] {
+        installProgramFeatures(window);
+        project.windowsReady = true;
+    });
     window.show();
     const int rc = app.exec();
     simulator.stop();

@@ -862,6 +862,8 @@ bool TMainForm::isNetworkBarVisible() const { return m_networkBar && !m_networkB
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == this && event->type() == QEvent::Paint && !m_firstPaintSeen)
+        firstPaintDone();
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == m_panels[0] || watched == m_panels[1]) {
             runCommand(Cmd::ModelVersion);
@@ -880,14 +882,47 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 }
 
 // ---------------------------------------------------------------------------------------------
+namespace {
+constexpr int kFirstPaintPatienceMs = 400;
+}
+
 void TMainForm::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
     if (!m_firstShowQueued) {
         m_firstShowQueued = true;
-        // Queued so that the window is on screen before any question the steps may ask.
-        QTimer::singleShot(0, this, &TMainForm::FormShow);
+        // The first-show steps come after the first paint, so that the window is on screen
+        // before their work and any question they may ask. A platform that does not paint a
+        // window it was asked to show (started minimised) gets them a moment later.
+        installEventFilter(this);
+        QTimer::singleShot(kFirstPaintPatienceMs, this, &TMainForm::firstPaintDone);
     }
+}
+
+void TMainForm::firstPaintDone()
+{
+    if (m_firstPaintSeen)
+        return;
+    m_firstPaintSeen = true;
+    removeEventFilter(this);
+    // Queued: the paint reaches the screen before the work starts.
+    QTimer::singleShot(0, this, [this] {
+        // Work may add work; each runs once, in order.
+        for (std::size_t i = 0; i < m_afterFirstPaint.size(); ++i) {
+            auto work = std::move(m_afterFirstPaint[i]);
+            work();
+        }
+        m_afterFirstPaint.clear();
+        FormShow();
+    });
+}
+
+void TMainForm::afterFirstPaint(std::function<void()> work)
+{
+    if (m_firstShowDone)
+        work();
+    else
+        m_afterFirstPaint.push_back(std::move(work));
 }
 
 void TMainForm::FormShow()

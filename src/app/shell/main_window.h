@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <vector>
 #include <memory>
 
 class QAction;
@@ -175,7 +176,11 @@ public:
     // What "terminate at once" does after Quit; tests replace it.
     std::function<void()> terminate;
 
-    // The first-show steps; run once, queued after the first show.
+    // Work that waits until the window has painted for the first time, so that the window is on
+    // screen before it: queued in order, then the first-show steps. The program entry installs
+    // its features this way; work added after the first paint runs at once.
+    void afterFirstPaint(std::function<void()> work);
+    // The first-show steps; run once, queued after the first paint (after the work above).
     void FormShow();
     bool firstShowDone() const { return m_firstShowDone; }
 
@@ -213,6 +218,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void firstPaintDone();
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -276,7 +282,9 @@ private:
     LinkServices* m_linkServices = nullptr;
     QPointer<QObject> m_linkOwner;
     bool m_firstShowQueued = false;
+    bool m_firstPaintSeen = false;
     bool m_firstShowDone = false;
+    std::vector<std::function<void()>> m_afterFirstPaint;
     bool m_quitting = false;
 };
 
