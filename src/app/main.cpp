@@ -157,14 +157,10 @@ int main(int argc, char** argv)
     // captions already name the program where they should.
     // The built-in simulated starter is the link only when asked for: a first run without stored
     // settings starts offline, so nobody writes to a simulation believing it is the plant.
+    // It comes up while the window is built; the window takes it once it listens.
     const bool embedded = options.simulator;
     EmbeddedSimulator simulator;
-    if (embedded) {
-        if (simulator.start())
-            std::fprintf(stderr, "zrv-terva: simulator listening on 127.0.0.1:%u\n", unsigned(simulator.port()));
-        else
-            std::fprintf(stderr, "zrv-terva: running without the simulator: %s\n", qPrintable(simulator.errorText()));
-    }
+    const bool launched = embedded && simulator.launch();
 
     // Numbers on screen follow the user's format, fixed for the whole run.
     SetScreenNumberFormat(NumberFormat::fromLocale(QLocale()));
@@ -174,12 +170,18 @@ int main(int argc, char** argv)
     TMainForm window(*project, prompter);
     prompter.setParent(&window);
     window.setSplash(splash);
-    window.setEmbeddedSimulator(embedded && simulator.isRunning() ? &simulator : nullptr);
     if (options.benchmarkFirstPaint)
         new FirstPaintProbe(&window);
     // The window is painted first; the features come in before anything can reach them (the
     // queued work runs ahead of the user's next input) and before the first-show steps.
-    window.afterFirstPaint([&window, &project = *project] {
+    window.afterFirstPaint([&window, &project = *project, &simulator, embedded, launched] {
+        if (embedded) {
+            if (launched && simulator.waitUntilListening())
+                std::fprintf(stderr, "zrv-terva: simulator listening on 127.0.0.1:%u\n", unsigned(simulator.port()));
+            else
+                std::fprintf(stderr, "zrv-terva: running without the simulator: %s\n", qPrintable(simulator.errorText()));
+        }
+        window.setEmbeddedSimulator(embedded && simulator.isRunning() ? &simulator : nullptr);
         installProgramFeatures(window);
         project.windowsReady = true;
     });
