@@ -149,7 +149,6 @@ TMainForm::TMainForm(Project& project, Prompter& prompter, QWidget* parent, cons
     setObjectName(QStringLiteral("TMainForm"));
     setCaption(kProgramTitle);
     setWindowIcon(QIcon(QStringLiteral(":/icons/visual.svg")));
-    setStyleSheet(QString::fromLatin1(kStyle));
     terminate = [this] {
         m_quitting = true;
         QCoreApplication::quit();
@@ -206,6 +205,9 @@ TMainForm::TMainForm(Project& project, Prompter& prompter, QWidget* parent, cons
         showShortcutInToolTip(a);
     showScreen(Screen::Welcome);
     StatusBarRefresh();
+    // The style sheet comes once the window's parts are in place: given to a finished tree it
+    // styles each part once, where parts moved into place under it were styled again with each move.
+    setStyleSheet(QString::fromLatin1(kStyle));
     fitOnScreen(this, QSize(1280, 860));
 }
 
@@ -280,45 +282,39 @@ void TMainForm::applyCaptionTemplates()
 void TMainForm::buildRibbon()
 {
     m_ribbon = new Ribbon(m_mainPage);
-    auto activeView = [this](int tab) {
-        RibbonGroup* g = m_ribbon->addGroup(tab, QStringLiteral("Active View"));
-        for (Cmd c : {Cmd::ViewWelcome, Cmd::ViewParameters, Cmd::ViewHelp, Cmd::ViewVisual})
-            g->addAction(action(c));
+    auto actions = [this](std::initializer_list<Cmd> cmds) {
+        QList<QAction*> out;
+        for (Cmd c : cmds)
+            out << action(c);
+        return out;
+    };
+    auto activeView = [&](int tab) {
+        m_ribbon->addGroup(tab, QStringLiteral("Active View"),
+                           actions({Cmd::ViewWelcome, Cmd::ViewParameters, Cmd::ViewHelp, Cmd::ViewVisual}));
     };
     const int home = m_ribbon->addTab(QStringLiteral("HOME"));
-    RibbonGroup* project = m_ribbon->addGroup(home, QStringLiteral("Project"));
-    for (Cmd c : {Cmd::New, Cmd::Open, Cmd::Save, Cmd::SaveAs, Cmd::ProjectInfo})
-        project->addAction(action(c));
-    RibbonGroup* online = m_ribbon->addGroup(home, QStringLiteral("Online"));
-    for (Cmd c : {Cmd::Online, Cmd::ModelVersion, Cmd::Read, Cmd::Write})
-        online->addAction(action(c));
+    m_ribbon->addGroup(home, QStringLiteral("Project"), actions({Cmd::New, Cmd::Open, Cmd::Save, Cmd::SaveAs, Cmd::ProjectInfo}));
+    m_ribbon->addGroup(home, QStringLiteral("Online"), actions({Cmd::Online, Cmd::ModelVersion, Cmd::Read, Cmd::Write}));
     activeView(home);
 
     const int edit = m_ribbon->addTab(QStringLiteral("EDIT"));
-    RibbonGroup* history = m_ribbon->addGroup(edit, QStringLiteral("Edit"));
-    for (Cmd c : {Cmd::Undo, Cmd::Redo})
-        history->addAction(action(c));
-    RibbonGroup* params = m_ribbon->addGroup(edit, QStringLiteral("Parameters"));
-    for (Cmd c : {Cmd::Parameters, Cmd::VisualSetup, Cmd::ParameterReport, Cmd::ModifiedParameters, Cmd::StartupWizard,
-                  Cmd::Read, Cmd::Write, Cmd::Compare, Cmd::CompareFile, Cmd::Restore, Cmd::Email, Cmd::Export,
-                  Cmd::Search})
-        params->addAction(action(c));
+    m_ribbon->addGroup(edit, QStringLiteral("Edit"), actions({Cmd::Undo, Cmd::Redo}));
+    m_ribbon->addGroup(edit, QStringLiteral("Parameters"),
+                       actions({Cmd::Parameters, Cmd::VisualSetup, Cmd::ParameterReport, Cmd::ModifiedParameters,
+                                Cmd::StartupWizard, Cmd::Read, Cmd::Write, Cmd::Compare, Cmd::CompareFile, Cmd::Restore,
+                                Cmd::Email, Cmd::Export, Cmd::Search}));
     activeView(edit);
 
     const int startup = m_ribbon->addTab(QStringLiteral("STARTUP AND DIAGNOSTICS"));
-    RibbonGroup* st = m_ribbon->addGroup(startup, QStringLiteral("Startup"));
-    for (Cmd c : {Cmd::TrendRecorder, Cmd::MonitorPanel, Cmd::Diagnostics})
-        st->addAction(action(c));
+    m_ribbon->addGroup(startup, QStringLiteral("Startup"), actions({Cmd::TrendRecorder, Cmd::MonitorPanel, Cmd::Diagnostics}));
     activeView(startup);
 
     const int warranty = m_ribbon->addTab(QStringLiteral("WARRANTY"));
-    m_ribbon->addGroup(warranty, QStringLiteral("Warranty"))->addAction(action(Cmd::SubmitWarranty));
+    m_ribbon->addGroup(warranty, QStringLiteral("Warranty"), actions({Cmd::SubmitWarranty}));
     activeView(warranty);
 
     const int help = m_ribbon->addTab(QStringLiteral("HELP"));
-    RibbonGroup* hm = m_ribbon->addGroup(help, QStringLiteral("Help Menu"));
-    hm->addAction(action(Cmd::HelpContents));
-    hm->addAction(action(Cmd::CheckForUpdates));
+    m_ribbon->addGroup(help, QStringLiteral("Help Menu"), actions({Cmd::HelpContents, Cmd::CheckForUpdates}));
     activeView(help);
 
     connect(m_ribbon, &Ribbon::fileButtonClicked, this, &TMainForm::showFileView);

@@ -14,11 +14,15 @@
 #include <QButtonGroup>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace zrv {
 
 namespace {
 constexpr int kIconSize = 32;
 constexpr int kPagesHeight = 92;
+constexpr int kLeastButtonWidth = 58;
 }
 
 RibbonButton::RibbonButton(QAction* action, QWidget* parent) : QToolButton(parent)
@@ -27,13 +31,18 @@ RibbonButton::RibbonButton(QAction* action, QWidget* parent) : QToolButton(paren
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setIconSize(QSize(kIconSize, kIconSize));
     setAutoRaise(true);
-    setMinimumWidth(58);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     if (action->menu())
         setPopupMode(QToolButton::MenuButtonPopup);
     // The tool button copies the action's text on every change; wrap it again afterwards.
     connect(action, &QAction::changed, this, &RibbonButton::refreshText);
     refreshText();
+}
+
+QSize RibbonButton::minimumSizeHint() const
+{
+    const QSize least = QToolButton::minimumSizeHint();
+    return {std::max(kLeastButtonWidth, sizeHint().width()), least.height()};
 }
 
 QString RibbonButton::wrapCaption(const QString& caption)
@@ -122,8 +131,10 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent)
     connect(m_tabs, &QButtonGroup::idToggled, this, [this](int i, bool on) {
         if (!on)
             return;
-        if (i >= 0 && i < m_pages->count())
+        if (i >= 0 && i < m_pages->count()) {
+            buildPage(i);
             m_pages->setCurrentIndex(i);
+        }
         Q_EMIT currentTabChanged(i);
     });
 }
@@ -138,6 +149,7 @@ int Ribbon::addTab(const QString& caption)
     h->setSpacing(0);
     h->addStretch(1);
     m_pages->addWidget(page);
+    m_pending.push_back({});
     auto* b = new QToolButton(this);
     b->setObjectName(QStringLiteral("RibbonTab"));
     b->setText(caption);
@@ -152,21 +164,36 @@ int Ribbon::addTab(const QString& caption)
     return index;
 }
 
-RibbonGroup* Ribbon::addGroup(int tab, const QString& caption)
+void Ribbon::addGroup(int tab, const QString& caption, const QList<QAction*>& actions)
 {
+    if (tab < 0 || tab >= m_pages->count())
+        return;
+    m_pending[tab].push_back({caption, actions});
+    if (tab == currentTab())
+        buildPage(tab);
+}
+
+void Ribbon::buildPage(int tab) const
+{
+    if (tab < 0 || tab >= m_pending.size() || m_pending[tab].isEmpty())
+        return;
+    const QList<PendingGroup> pending = std::exchange(m_pending[tab], {});
     QWidget* page = m_pages->widget(tab);
     auto* h = static_cast<QHBoxLayout*>(page->layout());
-    const int before = h->count() - 1; // keep the stretch last
-    if (before > 0) {
-        auto* sep = new QFrame(page);
-        sep->setObjectName(QStringLiteral("RibbonSeparator"));
-        sep->setFrameShape(QFrame::VLine);
-        sep->setFrameShadow(QFrame::Plain);
-        h->insertWidget(before, sep);
+    for (const PendingGroup& spec : pending) {
+        const int before = h->count() - 1; // keep the stretch last
+        if (before > 0) {
+            auto* sep = new QFrame(page);
+            sep->setObjectName(QStringLiteral("RibbonSeparator"));
+            sep->setFrameShape(QFrame::VLine);
+            sep->setFrameShadow(QFrame::Plain);
+            h->insertWidget(before, sep);
+        }
+        auto* g = new RibbonGroup(spec.caption, page);
+        for (QAction* a : spec.actions)
+            g->addAction(a);
+        h->insertWidget(h->count() - 1, g);
     }
-    auto* g = new RibbonGroup(caption, page);
-    h->insertWidget(h->count() - 1, g);
-    return g;
 }
 
 int Ribbon::count() const { return static_cast<int>(m_tabs->buttons().size()); }
@@ -185,6 +212,7 @@ QAbstractButton* Ribbon::tabButton(int index) const { return m_tabs->button(inde
 
 QList<RibbonGroup*> Ribbon::groups(int tab) const
 {
+    buildPage(tab);
     QWidget* page = m_pages->widget(tab);
     return page ? page->findChildren<RibbonGroup*>(QString(), Qt::FindDirectChildrenOnly) : QList<RibbonGroup*>{};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A ribbon: a "FILE" button and tabs over rows of grouped tool buttons. The buttons show shared
 // QActions, so one command can sit on several tabs and keeps one state.
+#include <QList>
 #include <QString>
 #include <QToolButton>
 #include <QWidget>
@@ -32,6 +33,9 @@ class RibbonButton : public QToolButton {
 public:
     explicit RibbonButton(QAction* action, QWidget* parent = nullptr);
     static QString wrapCaption(const QString& caption);
+    // Never narrower than its caption: a tab too wide for the window scrolls sideways instead
+    // of cutting its captions short.
+    QSize minimumSizeHint() const override;
 
 private:
     void refreshText();
@@ -43,7 +47,9 @@ public:
     explicit Ribbon(QWidget* parent = nullptr);
 
     int addTab(const QString& caption);
-    RibbonGroup* addGroup(int tab, const QString& caption);
+    // A group of buttons for `actions` on a tab. A tab's buttons are made when it is first
+    // shown (or its groups are asked for): the window starts with the first tab's alone.
+    void addGroup(int tab, const QString& caption, const QList<QAction*>& actions);
 
     int count() const;
     int currentTab() const;
@@ -59,10 +65,17 @@ Q_SIGNALS:
     void currentTabChanged(int index);
 
 private:
+    struct PendingGroup {
+        QString caption;
+        QList<QAction*> actions;
+    };
+    void buildPage(int tab) const;
+
     QToolButton* m_fileButton = nullptr;
     QButtonGroup* m_tabs = nullptr;
     QHBoxLayout* m_tabRow = nullptr;
     QStackedWidget* m_pages = nullptr;
+    mutable QList<QList<PendingGroup>> m_pending; // per tab, until its page is made
 };
 
 } // namespace zrv

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QStackedWidget>
@@ -158,6 +159,28 @@ TEST_F(WindowFixture, RibbonTabsGroupsCaptionsAndHints)
     window->setOnlineButtonState(true);
     EXPECT_EQ(window->action(Cmd::Online)->text(), "ON&LINE");
     EXPECT_EQ(window->action(Cmd::Online)->toolTip(), "Click here to go Offline!");
+}
+
+TEST_F(WindowFixture, RibbonTabsAreMadeWhenFirstShownAndScrollRatherThanCutTheirCaptions)
+{
+    make();
+    Ribbon* r = window->ribbon();
+    // The window starts with the first tab's buttons alone.
+    const qsizetype atStart = r->findChildren<RibbonButton*>().size();
+    EXPECT_EQ(atStart, 13);
+    window->resize(640, 700); // narrower than any tab
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (int t = 0; t < r->count(); ++t) {
+        r->setCurrentTab(t);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (RibbonButton* b : r->groups(t).constFirst()->parentWidget()->findChildren<RibbonButton*>())
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " is cut short";
+    }
+    EXPECT_GT(r->findChildren<RibbonButton*>().size(), atStart);
+    auto* scroll = r->findChild<QScrollArea*>(QStringLiteral("RibbonScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(WindowFixture, ActiveViewDisablesTheButtonOfTheScreenShown)
