@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "file_icon.h"
+
 #include "app_texts.h"
 #include "caption_template.h"
 #include "file_view.h"
@@ -250,7 +252,7 @@ void TMainForm::createActions()
             a->setStatusTip(hint);
         }
         if (*info.icon)
-            a->setIcon(QIcon(QStringLiteral(":/icons/") + QString::fromLatin1(info.icon) + QStringLiteral(".svg")));
+            a->setIcon(fileIcon(QStringLiteral(":/icons/") + QString::fromLatin1(info.icon) + QStringLiteral(".svg")));
         if (*info.shortcut)
             a->setShortcut(QKeySequence(QString::fromLatin1(info.shortcut)));
         const Cmd c = info.cmd;
@@ -843,7 +845,7 @@ void TMainForm::setOnlineButtonState(bool online)
     const QString hint = online ? QStringLiteral("Click here to go Offline!") : QStringLiteral("Click here to go Online!");
     a->setToolTip(hint);
     a->setStatusTip(hint);
-    a->setIcon(QIcon(online ? QStringLiteral(":/icons/online.svg") : QStringLiteral(":/icons/offline.svg")));
+    a->setIcon(fileIcon(online ? QStringLiteral(":/icons/online.svg") : QStringLiteral(":/icons/offline.svg")));
 }
 
 void TMainForm::ShowNetworkToolbar() { setNetworkBarVisible(m_project.state.NetworkLink); }
