@@ -71,7 +71,7 @@ const char* const kUsage =
     "  --simulator              start with the built-in simulated starter (zrv-sim on\n"
     "                           127.0.0.1) as the link, marked as simulated on screen\n"
     "  --benchmark-first-paint  print the time from the start to the first painted window\n"
-    "                           (\"first-paint MS ms\") and end at once\n"
+    "                           (\"first-paint MS ms\"), then end once the window is ready\n"
     "  -h, --help               show this help and exit\n"
     "  --version                show the version and exit\n"
     "  --                       end of the options: what follows names the file, even when\n"
@@ -171,7 +171,7 @@ int main(int argc, char** argv)
     prompter.setParent(&window);
     window.setSplash(splash);
     if (options.benchmarkFirstPaint)
-        new FirstPaintProbe(&window);
+        new FirstPaintProbe(&window, false);
     // The window is painted first; the features come in before anything can reach them (the
     // queued work runs ahead of the user's next input) and before the first-show steps.
     window.afterFirstPaint([&window, &project = *project, &simulator, embedded, launched] {
@@ -185,6 +185,9 @@ int main(int argc, char** argv)
         installProgramFeatures(window);
         project.windowsReady = true;
     });
+    // The measured start ends once the features are in (the simulator, when asked for, is up).
+    if (options.benchmarkFirstPaint)
+        window.afterFirstPaint([] { std::_Exit(0); });
     window.show();
     const int rc = app.exec();
     simulator.stop();

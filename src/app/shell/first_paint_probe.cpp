@@ -11,7 +11,8 @@
 
 namespace zrv {
 
-FirstPaintProbe::FirstPaintProbe(QWidget* window) : QObject(window), m_window(window)
+FirstPaintProbe::FirstPaintProbe(QWidget* window, bool endsProgram)
+    : QObject(window), m_window(window), m_endsProgram(endsProgram)
 {
     QCoreApplication::instance()->installEventFilter(this);
 }
@@ -44,11 +45,13 @@ bool FirstPaintProbe::eventFilter(QObject* watched, QEvent* event)
         && static_cast<QWidget*>(watched)->window() == m_window) {
         m_fired = true;
         // Once this paint has reached the screen.
-        QTimer::singleShot(0, [] {
+        QTimer::singleShot(0, [endsProgram = m_endsProgram] {
             std::printf("first-paint %.1f ms\n", msSinceProcessStart());
             std::fflush(stdout);
-            std::_Exit(0);
+            if (endsProgram)
+                std::_Exit(0);
         });
+        QCoreApplication::instance()->removeEventFilter(this);
     }
     return QObject::eventFilter(watched, event);
 }

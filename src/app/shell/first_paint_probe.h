@@ -1,7 +1,7 @@
 #pragma once
 // --benchmark-first-paint: the time from the start of the process to the first paint of the main
 // window, printed as "first-paint <ms> ms" on standard output; the program then ends at once,
-// writing nothing.
+// writing nothing (or, with endsProgram false, where its owner says).
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -11,7 +11,7 @@ namespace zrv {
 class FirstPaintProbe : public QObject {
     Q_OBJECT
 public:
-    explicit FirstPaintProbe(QWidget* window);
+    explicit FirstPaintProbe(QWidget* window, bool endsProgram = true);
     // Milliseconds since the process started (from the kernel's start time of the process).
     static double msSinceProcessStart();
 
@@ -21,6 +21,7 @@ protected:
 private:
     QPointer<QWidget> m_window;
     bool m_fired = false;
+    bool m_endsProgram = true;
 };
 
 } // namespace zrv

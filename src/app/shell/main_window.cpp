@@ -164,7 +164,6 @@ TMainForm::TMainForm(Project& project, Prompter& prompter, QWidget* parent, cons
     v->setSpacing(0);
     buildRibbon();
     v->addWidget(m_ribbon);
-    buildNetworkBar();
     buildScreens();
     // The screens scroll when the window is smaller than they are (200 % on a laptop screen);
     // the ribbon and the status strip stay in view.
@@ -322,17 +321,20 @@ void TMainForm::buildRibbon()
     connect(m_ribbon, &Ribbon::fileButtonClicked, this, &TMainForm::showFileView);
 }
 
-void TMainForm::buildNetworkBar()
+QComboBox* TMainForm::networkSelector() const
 {
-    // The selector exists from the start (the link fills it); the bar around it is built when a
-    // network link first shows it: a tool bar loads the image plugins for its extension button,
-    // which a single link never needs.
-    m_networkSelector = new QComboBox(m_mainPage);
-    m_networkSelector->setObjectName(QStringLiteral("NetworkSelector"));
-    m_networkSelector->setEditable(true);
-    m_networkSelector->setMinimumWidth(260);
-    m_networkSelector->setEditText(kProductWord + QStringLiteral(" Network"));
-    m_networkSelector->hide();
+    // Made when the link first fills it, after the first paint; the bar around it is built
+    // when a network link first shows it: a tool bar loads the image plugins for its extension
+    // button, which a single link never needs.
+    if (!m_networkSelector) {
+        m_networkSelector = new QComboBox(m_mainPage);
+        m_networkSelector->setObjectName(QStringLiteral("NetworkSelector"));
+        m_networkSelector->setEditable(true);
+        m_networkSelector->setMinimumWidth(260);
+        networkSelector()->setEditText(kProductWord + QStringLiteral(" Network"));
+        m_networkSelector->hide();
+    }
+    return m_networkSelector;
 }
 
 QToolBar* TMainForm::networkBar()
@@ -347,9 +349,10 @@ QToolBar* TMainForm::networkBar()
     m_networkBar->addWidget(new QLabel(QStringLiteral("  Network: "), m_networkBar));
     // Shown within the still hidden bar before it goes in: a widget hidden on its own makes the
     // bar's action for it invisible.
-    m_networkSelector->setParent(m_networkBar);
-    m_networkSelector->show();
-    m_networkBar->addWidget(m_networkSelector);
+    QComboBox* selector = networkSelector();
+    selector->setParent(m_networkBar);
+    selector->show();
+    m_networkBar->addWidget(selector);
     m_networkBar->addAction(action(Cmd::NetworkGo));
     m_networkBar->addAction(action(Cmd::ScanNetwork));
     m_networkBar->addAction(action(Cmd::NetworkTree));
@@ -931,7 +934,7 @@ void TMainForm::FormShow()
     m_ribbon->setCurrentTab(kHomeTab);
     StatusBarRefresh();
     setCaption(kProgramTitle);
-    m_networkSelector->setEditText(kProductWord + QStringLiteral(" Network"));
+    networkSelector()->setEditText(kProductWord + QStringLiteral(" Network"));
     if (m_hooks.loadCommunicationSettings)
         m_hooks.loadCommunicationSettings();
     if (m_project.flags.CustomMode)

@@ -154,7 +154,7 @@ public:
     void ShowNetworkToolbar();
     void setNetworkBarVisible(bool visible);
     bool isNetworkBarVisible() const;
-    QComboBox* networkSelector() const { return m_networkSelector; }
+    QComboBox* networkSelector() const;
 
     // Recent documents: a successful open or Save As reports its path here.
     TRecentDocumentsController& recentDocuments() { return m_recent; }
@@ -231,7 +231,6 @@ private:
     void applyTitle();
     void createActions();
     void buildRibbon();
-    void buildNetworkBar();
     QToolBar* networkBar();
     void buildStatusStrip();
     void buildScreens();
@@ -261,7 +260,7 @@ private:
     Ribbon* m_ribbon = nullptr;
     FileView* m_fileView = nullptr;
     QToolBar* m_networkBar = nullptr;
-    QComboBox* m_networkSelector = nullptr;
+    mutable QComboBox* m_networkSelector = nullptr;
     QStackedWidget* m_screens = nullptr;
     WelcomeScreen* m_welcome = nullptr;
     ParametersScreen* m_parameters = nullptr;
