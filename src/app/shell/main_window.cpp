@@ -368,12 +368,12 @@ void TMainForm::buildScreens()
     m_screens->setObjectName(QStringLiteral("Screens"));
     m_welcome = new WelcomeScreen(m_screens);
     m_parameters = new ParametersScreen(m_screens);
-    m_visual = new VisualScreen(m_screens);
-    m_help = new HelpScreen(m_screens);
     m_screens->addWidget(m_welcome);    // 0
     m_screens->addWidget(m_parameters); // 1
-    m_screens->addWidget(m_visual);     // 2
-    m_screens->addWidget(m_help);       // 3
+    // The Visual and Help screens are made when first asked for (the window opens on the
+    // welcome screen, and they are smaller than it); until then an empty page holds each place.
+    m_screens->addWidget(new QWidget(m_screens)); // 2
+    m_screens->addWidget(new QWidget(m_screens)); // 3
     connect(m_screens, &QStackedWidget::currentChanged, this, [this] {
         updateActiveViewButtons();
         Q_EMIT screenChanged(currentScreen());
@@ -394,29 +394,62 @@ void TMainForm::buildScreens()
             showScreen(Screen::Help);
         }
     });
-    connect(m_visual, &VisualScreen::terminalClicked, this, &TMainForm::VisualTerminalClick);
-    connect(m_visual, &VisualScreen::pageClicked, this, &TMainForm::VisualPageClick);
-    connect(m_visual, &VisualScreen::motorFlaClicked, this, [this] { runCommand(Cmd::MotorFlaSetting); });
-    connect(m_help, &HelpScreen::itemClicked, this, [this](int item) {
-        switch (item) {
-        case HelpScreen::ProgramHelp:
-            HelpViewer::showTopic(QStringLiteral("contents"));
-            break;
-        case HelpScreen::Brochure:
-            m_documents.open(kExternalDocuments[0].FileName);
-            break;
-        case HelpScreen::ManualLowVoltage:
-            m_documents.open(kExternalDocuments[1].FileName);
-            break;
-        case HelpScreen::ManualHighVoltage:
-            m_documents.open(kExternalDocuments[2].FileName);
-            break;
-        case HelpScreen::CheckForUpdate:
-            runCommand(Cmd::CheckForUpdates);
-            break;
-        }
-    });
-    connect(m_help, &HelpScreen::welcomeClicked, this, [this] { showScreen(Screen::Welcome); });
+}
+
+// Puts a screen made later into its place in the stack.
+static void placeScreen(QStackedWidget* screens, int index, QWidget* screen)
+{
+    QWidget* holder = screens->widget(index);
+    const bool current = screens->currentIndex() == index;
+    screens->insertWidget(index, screen);
+    screens->removeWidget(holder);
+    holder->deleteLater();
+    if (current)
+        screens->setCurrentIndex(index);
+}
+
+VisualScreen* TMainForm::visualScreen() const
+{
+    if (!m_visual) {
+        auto* self = const_cast<TMainForm*>(this);
+        m_visual = new VisualScreen(m_screens);
+        connect(m_visual, &VisualScreen::terminalClicked, self, &TMainForm::VisualTerminalClick);
+        connect(m_visual, &VisualScreen::pageClicked, self, &TMainForm::VisualPageClick);
+        connect(m_visual, &VisualScreen::motorFlaClicked, self, [self] { self->runCommand(Cmd::MotorFlaSetting); });
+        placeScreen(m_screens, static_cast<int>(Screen::Visual), m_visual);
+        self->update_hints(); // the motor FLA hint and the factory mode
+    }
+    return m_visual;
+}
+
+HelpScreen* TMainForm::helpScreen() const
+{
+    if (!m_help) {
+        auto* self = const_cast<TMainForm*>(this);
+        m_help = new HelpScreen(m_screens);
+        connect(m_help, &HelpScreen::itemClicked, self, [self](int item) {
+            switch (item) {
+            case HelpScreen::ProgramHelp:
+                HelpViewer::showTopic(QStringLiteral("contents"));
+                break;
+            case HelpScreen::Brochure:
+                self->m_documents.open(kExternalDocuments[0].FileName);
+                break;
+            case HelpScreen::ManualLowVoltage:
+                self->m_documents.open(kExternalDocuments[1].FileName);
+                break;
+            case HelpScreen::ManualHighVoltage:
+                self->m_documents.open(kExternalDocuments[2].FileName);
+                break;
+            case HelpScreen::CheckForUpdate:
+                self->runCommand(Cmd::CheckForUpdates);
+                break;
+            }
+        });
+        connect(m_help, &HelpScreen::welcomeClicked, self, [self] { self->showScreen(Screen::Welcome); });
+        placeScreen(m_screens, static_cast<int>(Screen::Help), m_help);
+    }
+    return m_help;
 }
 
 void TMainForm::buildStatusStrip()
@@ -659,6 +692,10 @@ void TMainForm::QuitProgram1Click()
 // ---------------------------------------------------------------------------------------------
 void TMainForm::showScreen(Screen s)
 {
+    if (s == Screen::Visual)
+        visualScreen();
+    else if (s == Screen::Help)
+        helpScreen();
     m_screens->setCurrentIndex(static_cast<int>(s));
     updateActiveViewButtons();
 }
@@ -679,6 +716,8 @@ void TMainForm::update_hints()
     QString tip;
     if (m_hooks.motorFlaSummary)
         tip = m_hooks.motorFlaSummary().trimmed();
+    if (!m_visual)
+        return; // made with these when first asked for
     m_visual->drawing()->motorFlaButton()->setToolTip(tip.isEmpty() ? action(Cmd::MotorFlaSetting)->toolTip() : tip);
     m_visual->setFactoryMode(m_project.flags.FactoryMode);
 }

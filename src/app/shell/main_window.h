@@ -113,8 +113,9 @@ public:
     Screen currentScreen() const;
     WelcomeScreen* welcomeScreen() const { return m_welcome; }
     ParametersScreen* parametersScreen() const { return m_parameters; }
-    VisualScreen* visualScreen() const { return m_visual; }
-    HelpScreen* helpScreen() const { return m_help; }
+    // Made when first asked for.
+    VisualScreen* visualScreen() const;
+    HelpScreen* helpScreen() const;
     // The Visual screen's refresh: tooltip of "F01 Motor FLA", page 13 in factory mode.
     void update_hints();
 
@@ -264,8 +265,8 @@ private:
     QStackedWidget* m_screens = nullptr;
     WelcomeScreen* m_welcome = nullptr;
     ParametersScreen* m_parameters = nullptr;
-    VisualScreen* m_visual = nullptr;
-    HelpScreen* m_help = nullptr;
+    mutable VisualScreen* m_visual = nullptr;
+    mutable HelpScreen* m_help = nullptr;
 
     std::array<QLabel*, 3> m_panels{};
     QLabel* m_simulatedPanel = nullptr;
