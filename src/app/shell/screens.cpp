@@ -1,4 +1,6 @@
 #include "screens.h"
+#include <QScreen>
+#include <QGuiApplication>
 
 #include "app_texts.h"
 #include "main_window.h"
@@ -28,10 +30,24 @@ int roundHalvesToEven(int half2)
 }
 
 // =============================================================================================
+namespace {
+constexpr const char* kPictureFile = ":/images/welcome.svg";
+}
+
 WelcomeScreen::WelcomeScreen(QWidget* parent) : QWidget(parent)
 {
     initAppResources();
-    m_picture.load(QStringLiteral(":/images/welcome.svg"));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    m_preparedRatio = screen ? screen->devicePixelRatio() : 1.0;
+    m_prepared = std::async(std::launch::async, [ratio = m_preparedRatio] {
+                     QSvgRenderer svg(QString::fromLatin1(kPictureFile));
+                     QImage image(QSize(kPictureWidth, kPictureHeight) * ratio, QImage::Format_ARGB32_Premultiplied);
+                     image.setDevicePixelRatio(ratio);
+                     image.fill(Qt::transparent);
+                     QPainter p(&image);
+                     svg.render(&p, QRectF(0, 0, kPictureWidth, kPictureHeight));
+                     return image;
+                 }).share();
     setObjectName(QStringLiteral("WelcomeScreen"));
     static const char* const kCaptions[] = {"New Project", "Open Project", "Parameter Overview", "Help and Documents"};
     static const char* const kHints[] = {"Start a new project", "Open an existing project", "Parameter Overview",
@@ -99,7 +115,13 @@ void WelcomeScreen::paintEvent(QPaintEvent*)
     g.setColorAt(1, QColor(0x1d, 0x5a, 0x92));
     p.fillRect(rect(), g);
     const QRectF target((width() - kPictureWidth) / 2, (height() - kPictureHeight) / 2, kPictureWidth, kPictureHeight);
-    m_picture.render(&p, target);
+    if (m_prepared.valid() && qFuzzyCompare(devicePixelRatioF(), m_preparedRatio)) {
+        p.drawImage(target.topLeft(), m_prepared.get());
+        return;
+    }
+    if (!m_picture)
+        m_picture = std::make_unique<QSvgRenderer>(QString::fromLatin1(kPictureFile));
+    m_picture->render(&p, target);
 }
 
 // =============================================================================================

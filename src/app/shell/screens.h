@@ -1,10 +1,13 @@
 #pragma once
 // The four screens of the main window: Welcome, Parameters (the overview's home), Visual, Help.
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QSvgRenderer>
 #include <QWidget>
 #include <array>
+#include <future>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -50,7 +53,11 @@ protected:
 
 private:
     void placeSpots();
-    QSvgRenderer m_picture;
+    // The picture is drawn once, beside the rest of the start-up, at the screen's pixel ratio;
+    // a screen of another ratio draws it itself.
+    std::shared_future<QImage> m_prepared;
+    qreal m_preparedRatio = 1.0;
+    std::unique_ptr<QSvgRenderer> m_picture;
     std::array<QPushButton*, 4> m_spots{};
     QLabel* m_webLink = nullptr;
 };
