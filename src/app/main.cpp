@@ -157,10 +157,9 @@ int main(int argc, char** argv)
     // captions already name the program where they should.
     // The built-in simulated starter is the link only when asked for: a first run without stored
     // settings starts offline, so nobody writes to a simulation believing it is the plant.
-    // It comes up while the window is built; the window takes it once it listens.
+    // It comes up after the window's first paint, before the features that use it.
     const bool embedded = options.simulator;
     EmbeddedSimulator simulator;
-    const bool launched = embedded && simulator.launch();
 
     // Numbers on screen follow the user's format, fixed for the whole run.
     SetScreenNumberFormat(NumberFormat::fromLocale(QLocale()));
@@ -174,9 +173,9 @@ int main(int argc, char** argv)
         new FirstPaintProbe(&window, false);
     // The window is painted first; the features come in before anything can reach them (the
     // queued work runs ahead of the user's next input) and before the first-show steps.
-    window.afterFirstPaint([&window, &project = *project, &simulator, embedded, launched] {
+    window.afterFirstPaint([&window, &project = *project, &simulator, embedded] {
         if (embedded) {
-            if (launched && simulator.waitUntilListening())
+            if (simulator.start())
                 std::fprintf(stderr, "zrv-terva: simulator listening on 127.0.0.1:%u\n", unsigned(simulator.port()));
             else
                 std::fprintf(stderr, "zrv-terva: running without the simulator: %s\n", qPrintable(simulator.errorText()));

@@ -30,11 +30,6 @@ bool EmbeddedSimulator::isRunning() const { return m_process && m_process->state
 
 bool EmbeddedSimulator::start(const QString& program, int timeoutMs)
 {
-    return launch(program, timeoutMs) && waitUntilListening();
-}
-
-bool EmbeddedSimulator::launch(const QString& program, int timeoutMs)
-{
     stop();
     m_error.clear();
     const QFileInfo fi(program);
@@ -52,23 +47,13 @@ bool EmbeddedSimulator::launch(const QString& program, int timeoutMs)
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The simulator must not outlive the program, even when the program is killed.
     m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    m_deadline = QDeadlineTimer(timeoutMs);
     m_process->start();
     if (!m_process->waitForStarted(timeoutMs)) {
         m_error = QStringLiteral("the simulator did not start: ") + m_process->errorString();
         stop();
         return false;
     }
-    return true;
-}
-
-bool EmbeddedSimulator::waitUntilListening()
-{
-    if (!m_process)
-        return false; // launch() failed and said why
-    if (m_port != 0)
-        return true;
-    const QDeadlineTimer deadline = m_deadline;
+    const QDeadlineTimer deadline(timeoutMs);
     while (m_port == 0) {
         while (m_process->canReadLine()) {
             const QString line = QString::fromLocal8Bit(m_process->readLine()).trimmed();

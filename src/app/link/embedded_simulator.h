@@ -1,6 +1,5 @@
 #pragma once
 // A zrv-sim child process on loopback, so the program has a starter to talk to on a PC without one.
-#include <QDeadlineTimer>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -23,11 +22,6 @@ public:
     // Starts the simulator on 127.0.0.1 with a port of its choosing and waits until it says
     // which. False (with errorText) when the program is missing, fails, or stays silent.
     bool start(const QString& program = defaultProgram(), int timeoutMs = 5000);
-    // The two halves of start(), so that the program can build its window while the simulator
-    // comes up: launch() starts the process, waitUntilListening() reads its port (within
-    // timeoutMs of the launch).
-    bool launch(const QString& program = defaultProgram(), int timeoutMs = 5000);
-    bool waitUntilListening();
     // SIGTERM, then a wait; a simulator that ignores it is killed.
     void stop();
 
@@ -44,7 +38,6 @@ private:
     QProcess* m_process = nullptr;
     quint16 m_port = 0;
     QString m_error;
-    QDeadlineTimer m_deadline;
 };
 
 } // namespace zrv

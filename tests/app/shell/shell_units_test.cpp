@@ -265,20 +265,6 @@ TEST(EmbeddedSimulator, StartsReadsThePortAndStops)
     s.stop();
     EXPECT_FALSE(s.isRunning());
     EXPECT_EQ(s.port(), 0);
-
-    // Launched first and read later, as the program does while it builds its window; asking
-    // again keeps the port.
-    ASSERT_TRUE(s.launch(sim, 5000)) << s.errorText().toStdString();
-    EXPECT_EQ(s.port(), 0);
-    ASSERT_TRUE(s.waitUntilListening()) << s.errorText().toStdString();
-    EXPECT_EQ(s.port(), 15020);
-    EXPECT_TRUE(s.waitUntilListening());
-    EXPECT_EQ(s.port(), 15020);
-    s.stop();
-    // A launch that failed has nothing to wait for, and says why.
-    EXPECT_FALSE(s.launch(dir.filePath("missing"), 1000));
-    EXPECT_FALSE(s.waitUntilListening());
-    EXPECT_FALSE(s.errorText().isEmpty());
 }
 
 TEST(EmbeddedSimulator, MissingSilentOrFailingSimulatorsAreReported)
