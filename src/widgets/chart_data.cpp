@@ -10,6 +10,36 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // Dropped samples are kept until they outnumber the live ones (and this floor), so trimming a
 // sliding window costs O(1) per sample on average.
 constexpr qsizetype kCompactFloor = 65536;
+
+// Smallest and largest of x[0..n), NaN skipped: (a < m ? a : m) keeps m for a NaN a, and the first
+// of equal values. Four runs side by side, each its own chain of comparisons, for speed; a zero
+// found that way may be the other zero of the block (-0 and 0 are equal), so a block whose
+// smallest or largest is zero is looked at again in order.
+void blockMinMax(const double* x, qsizetype n, double& mn, double& mx)
+{
+    double lo[4] = {kInf, kInf, kInf, kInf};
+    double hi[4] = {-kInf, -kInf, -kInf, -kInf};
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int l = 0; l < 4; ++l) {
+            lo[l] = x[i + l] < lo[l] ? x[i + l] : lo[l];
+            hi[l] = hi[l] < x[i + l] ? x[i + l] : hi[l];
+        }
+    for (; i < n; ++i) {
+        lo[0] = x[i] < lo[0] ? x[i] : lo[0];
+        hi[0] = hi[0] < x[i] ? x[i] : hi[0];
+    }
+    mn = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+    mx = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+    if (mn == 0 || mx == 0) {
+        mn = kInf;
+        mx = -kInf;
+        for (i = 0; i < n; ++i) {
+            mn = x[i] < mn ? x[i] : mn;
+            mx = mx < x[i] ? x[i] : mx;
+        }
+    }
+}
 } // namespace
 
 ChartData::ChartData(int channels)
@@ -169,13 +199,7 @@ void ChartData::rebuildLevelsFrom(Channel& c, qsizetype from)
             double mn = kInf, mx = -kInf;
             const qsizetype end = std::min(parts, (j + 1) * kBlock);
             if (k == 0) {
-                for (qsizetype i = j * kBlock; i < end; ++i) {
-                    const double x = c.v[static_cast<size_t>(i)];
-                    if (!std::isnan(x)) {
-                        mn = std::min(mn, x);
-                        mx = std::max(mx, x);
-                    }
-                }
+                blockMinMax(c.v.data() + j * kBlock, end - j * kBlock, mn, mx);
             } else {
                 for (qsizetype i = j * kBlock; i < end; ++i) {
                     mn = std::min(mn, c.mins[k - 1][static_cast<size_t>(i)]);

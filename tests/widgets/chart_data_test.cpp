@@ -370,6 +370,44 @@ TEST(ChartDataAppend, SharedTimeAxisEqualsCopiedSamples)
     EXPECT_EQ(d.size(0), d.upperBound(0, times.back() + 1));
 }
 
+// -0 and 0 compare equal, but the summaries keep the first of them, as adding the samples one by
+// one does, wherever in a block of 32 they lie.
+TEST(ChartDataAppend, ZerosOfEitherSignSummarizeAsOneByOne)
+{
+    struct Case {
+        const char* name;
+        int positive; // where 0 lies in the block, -1 for nowhere
+        int negative; // where -0 lies
+        double others;
+    };
+    const Case cases[] = {
+        {"0 first, -0 in another run", 1, 4, 5.0},
+        {"-0 first, 0 in another run", 2, 7, 5.0},
+        {"0 first, -0 in the same run", 0, 4, -5.0},
+        {"-0 first, as largest", 3, 30, -5.0},
+        {"0 in the short tail", 33, 34, 5.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> t, v;
+        for (int i = 0; i < 35; ++i) {
+            t.push_back(i);
+            v.push_back(i == c.positive ? 0.0 : i == c.negative ? -0.0 : c.others);
+        }
+        ChartData batched(1), single(1);
+        batched.appendSamples(0, t, v);
+        for (std::size_t i = 0; i < t.size(); ++i)
+            single.append(0, t[i], v[i]);
+        for (const auto& [from, to] : {std::pair<qsizetype, qsizetype>{0, 32}, {0, 35}, {32, 35}}) {
+            const ChartData::Bucket a = batched.summarize(0, from, to), b = single.summarize(0, from, to);
+            EXPECT_EQ(std::signbit(a.min), std::signbit(b.min)) << from << ".." << to;
+            EXPECT_EQ(std::signbit(a.max), std::signbit(b.max)) << from << ".." << to;
+            EXPECT_EQ(a.min, b.min);
+            EXPECT_EQ(a.max, b.max);
+        }
+    }
+}
+
 // Capacity keeps the newest samples; the span keeps the newest span plus the sample just before
 // it, so a window of that span still starts with a line. Both apply at once when set later.
 TEST(ChartDataTrim, CapacityAndSpan)
