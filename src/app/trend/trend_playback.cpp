@@ -517,25 +517,17 @@ bool TTrender::loadPlaybackData(const QString& path, QStringList files)
             continue;
         const Channel& c = ch(n);
         std::vector<double> percent(axisSize);
-        double lo = values.front(), hi = values.front(), plo = 0, phi = 0;
-        bool firstPercent = true;
         auto gap = gapAt.begin();
         for (std::size_t i = 0, at = 0; i < values.size(); ++i, ++at) {
             if (gap != gapAt.end() && *gap == at) {
                 percent[at++] = kNaN;
                 ++gap;
             }
-            const double v = values[i];
-            // v is the file's fixed-point value / 10000: v * 10000 lies within a hair of that whole
-            // number, so rounding half away from zero inline gives it back as llround would.
-            const double x = v * kFixedOne;
-            const double p = PercentOfFullScale(static_cast<fixed_t>(x >= 0 ? x + 0.5 : x - 0.5), c.maximum, c.minimum);
-            percent[at] = p;
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-            plo = firstPercent ? p : std::min(plo, p);
-            phi = firstPercent ? p : std::max(phi, p);
-            firstPercent = false;
+            // values[i] is the file's fixed-point value / 10000: times 10000 it lies within a hair
+            // of that whole number, so rounding half away from zero inline gives it back as llround
+            // would.
+            const double x = values[i] * kFixedOne;
+            percent[at] = PercentOfFullScale(static_cast<fixed_t>(x >= 0 ? x + 0.5 : x - 0.5), c.maximum, c.minimum);
         }
         if (!gapAt.empty()) {
             // From the back, each value moves up by the number of gaps before it.
@@ -550,11 +542,14 @@ bool TTrender::loadPlaybackData(const QString& path, QStringList files)
         }
         m_data.appendSamples(n - 1, timeAxis, std::move(values));
         m_data.appendSamples(n + kTrendChannels - 1, timeAxis, std::move(percent));
-        for (double v : {lo, hi})
+        // The ranges of the values and percentages, from the chart's summaries (the breaks skipped).
+        const ChartData::Bucket actual = m_data.summarize(n - 1, 0, m_data.size(n - 1));
+        const ChartData::Bucket percents = m_data.summarize(n + kTrendChannels - 1, 0, m_data.size(n + kTrendChannels - 1));
+        for (double v : {actual.min, actual.max})
             m_y.widen(v, false, o);
-        for (double p : {plo, phi})
+        for (double p : {percents.min, percents.max})
             m_y.widen(p, true, o);
-        if (o.realValues && !o.autoScaling && hi > m_y.axis().maximum)
+        if (o.realValues && !o.autoScaling && actual.max > m_y.axis().maximum)
             widenAxis = true;
     }
     if (widenAxis) {

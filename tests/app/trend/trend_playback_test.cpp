@@ -639,6 +639,31 @@ TEST_F(Playback, EveryBreakSitsWhereLinesAreMissing)
     }
 }
 
+// The y axis of a loaded file reaches the smallest and the largest value of its signals, in
+// actual values and in percent of full scale alike.
+TEST_F(Playback, TheYAxisTakesInTheRangeOfTheFile)
+{
+    open();
+    int boxes = 0;
+    for (QCheckBox* b : recorder->findChildren<QCheckBox*>())
+        if (b->text() == QStringLiteral("Automatic Scaling") || b->text().endsWith(QStringLiteral("Adjust Enabled"))) {
+            b->setChecked(true);
+            ++boxes;
+        }
+    ASSERT_EQ(boxes, 3);
+    test::HandTrendFile f = handFile(40);
+    // Signal 1 (full scale 500 A) from -300 A to 450 A, signal 2 at 100 V (of 4160 V).
+    f.values = [](int i) { return TrendValues{fx(i == 3 ? -300 : i == 30 ? 450 : 10), fx(100), 0, 0, 0, 0}; };
+    const QString path = write(QStringLiteral("range.ZRVO"), f);
+    for (const bool real : {true, false}) {
+        SCOPED_TRACE(real ? "actual values" : "percent");
+        recorder->realValuesBox()->setChecked(real);
+        ASSERT_TRUE(recorder->LoadTrendFile(path, false)) << qPrintable(rig.prompter.texts().join(u'|'));
+        EXPECT_LE(recorder->chart()->yMin(), real ? -300.0 : -60.0);
+        EXPECT_GE(recorder->chart()->yMax(), real ? 450.0 : 90.0);
+    }
+}
+
 TEST_F(Playback, ScreenshotOfAPlayback)
 {
     if (qEnvironmentVariable("ZRV_SCREENSHOT_DIR").isEmpty())
