@@ -62,9 +62,11 @@ struct TrendChannelInfo {
 struct TrendLine {
     TrendValues values{};
     int msecsOfDay = 0;
-    TrendDataLineParse::TimeKind timeKind = TrendDataLineParse::NoTime;
+    // Small, so that a line takes 56 bytes: 50,000 of them are written and read again per file.
+    TrendDataLineParse::TimeKind timeKind : 8 = TrendDataLineParse::NoTime;
     bool damagedBefore = false; // damaged lines came between it and the good line before
 };
+static_assert(sizeof(TrendLine) <= 56);
 
 // The good data lines the header pass met, from the first, so that the data pass need not read
 // and parse the file a second time. Only a bounded number is kept: a longer file is read again.
@@ -77,7 +79,7 @@ struct TrendLines {
     std::vector<TrendLine> lines;
     bool complete = false; // every good line of the source is here
 };
-// What a header pass keeps of the data lines at most (about 3 MB per 50,000 lines).
+// What a header pass keeps of the data lines at most (under 3 MB per 50,000 lines).
 inline constexpr int kTrendKeptLines = 4 * kTrendMaxRecords;
 
 struct TrendHeader {
