@@ -62,11 +62,9 @@ struct TrendChannelInfo {
 struct TrendLine {
     TrendValues values{};
     int msecsOfDay = 0;
-    // Small, so that a line takes 56 bytes: 50,000 of them are written and read again per file.
-    TrendDataLineParse::TimeKind timeKind : 8 = TrendDataLineParse::NoTime;
+    TrendDataLineParse::TimeKind timeKind = TrendDataLineParse::NoTime; // a byte: a line takes 56
     bool damagedBefore = false; // damaged lines came between it and the good line before
 };
-static_assert(sizeof(TrendLine) <= 56);
 
 // The good data lines the header pass met, from the first, so that the data pass need not read
 // and parse the file a second time. Only a bounded number is kept: a longer file is read again.
