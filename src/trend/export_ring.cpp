@@ -14,25 +14,6 @@ void ExportRing::AddExportRow(const TrendValues& values, const QDateTime& time)
     AddExportRow(values, time.toMSecsSinceEpoch(), time.offsetFromUtc());
 }
 
-void ExportRing::AddExportRow(const TrendValues& values, qint64 msecs, int offsetSeconds)
-{
-    if (m_count < m_capacity) {
-        // Until the ring is full the rows lie in order from index 0.
-        if (static_cast<int>(m_rows.size()) == m_count) {
-            if (m_rows.empty())
-                m_rows.reserve(static_cast<std::size_t>(m_capacity)); // address space only, no pages yet
-            m_rows.push_back(Row{msecs, offsetSeconds, values});
-        }
-        else
-            m_rows[static_cast<std::size_t>(m_count)] = Row{msecs, offsetSeconds, values};
-        ++m_count;
-        return;
-    }
-    m_rows[static_cast<std::size_t>(m_start)] = Row{msecs, offsetSeconds, values};
-    if (++m_start == m_capacity)
-        m_start = 0;
-}
-
 void ExportRing::clear()
 {
     m_start = 0;

@@ -148,6 +148,35 @@ private:
     int m_instantOffset = 0;
 };
 
+// The progress of a data pass over `span` lines: the percentage done told each time it changes,
+// not on every line.
+class PercentSteps {
+public:
+    // Nothing is told when `progress` is null or empty.
+    PercentSteps(const std::function<bool(int)>* progress, int span)
+        : m_progress(progress && *progress ? progress : nullptr), m_span(std::max(1, span))
+    {
+    }
+    // At line i (from 1); false when the pass is to stop.
+    bool line(int i)
+    {
+        if (!m_progress || i < m_next)
+            return true;
+        const int percent = static_cast<int>(std::lround(100.0 * i / m_span));
+        // The first line that rounds to the next percentage.
+        m_next = std::max<qint64>(i + 1, (static_cast<qint64>(m_span) * (2 * percent + 1) + 199) / 200);
+        return (*m_progress)(percent);
+    }
+
+private:
+    const std::function<bool(int)>* m_progress;
+    int m_span;
+    qint64 m_next = 0;
+};
+
+// The header pass looks for an abort every so many lines.
+constexpr int kAbortCheckLines = 256;
+
 } // namespace
 
 // Lines of a file or of bytes in memory, split at CR LF, LF or CR, read in blocks so that a file
@@ -415,7 +444,7 @@ bool TrendFileReader::readHeader(Source& source, TrendHeader& header, TrendLines
     QByteArrayView raw;
     while (source.next(raw)) {
         const int lineNumber = source.lineNumber();
-        if (m_progress && !m_progress(-1))
+        if (m_progress && lineNumber % kAbortCheckLines == 1 && !m_progress(-1))
             return false;
         const QByteArrayView trimmed = trimmedBytes(raw);
 
@@ -668,7 +697,7 @@ bool TrendFileReader::collectLines(Source& source, int last, std::vector<TrendLi
 {
     bool damaged = false;
     bool inData = false;
-    const int span = std::max(1, last);
+    PercentSteps steps(&m_progress, last);
     QByteArrayView raw;
     while (source.next(raw)) {
         const QByteArrayView trimmed = trimmedBytes(raw);
@@ -689,7 +718,7 @@ bool TrendFileReader::collectLines(Source& source, int last, std::vector<TrendLi
             continue;
         }
         const int i = static_cast<int>(lines.size()) + 1;
-        if (m_progress && !m_progress(static_cast<int>(std::lround(100.0 * i / span))))
+        if (!steps.line(i))
             return false;
         if (i > last)
             break;
@@ -718,15 +747,30 @@ bool TrendFileReader::buildData(const std::vector<TrendLine>& lines, bool progre
     const std::size_t skip = first < 1 ? 0 : std::min(available, static_cast<std::size_t>(first - 1));
     const std::size_t count = available - skip;
     data.msecs.resize(base + count);
+    // The values of the channels with a signal are taken in the same pass over the lines as the
+    // times (the lines are read once).
+    std::array<std::size_t, kTrendChannels> shown{};
+    std::array<double*, kTrendChannels> out{};
+    int channels = 0;
+    for (int k = 0; k < kTrendChannels; ++k) {
+        if (!header.hasSignal(k))
+            continue;
+        std::vector<double>& values = data.values[static_cast<std::size_t>(k)];
+        values.resize(base + count);
+        shown[static_cast<std::size_t>(channels)] = static_cast<std::size_t>(k);
+        out[static_cast<std::size_t>(channels++)] = values.data() + base;
+    }
     std::vector<char> gapBefore(count); // per sample: damaged lines came between it and the one before
     int stepsBack = 0;
-    const int span = std::max(1, last);
+    PercentSteps steps(progress ? &m_progress : nullptr, last);
 
     int i = 0;
     for (const TrendLine& line : lines) {
         ++i;
-        if (progress && m_progress && !m_progress(static_cast<int>(std::lround(100.0 * i / span)))) {
+        if (!steps.line(i)) {
             data.msecs.resize(base);
+            for (int n = 0; n < channels; ++n)
+                data.values[shown[static_cast<std::size_t>(n)]].resize(base);
             return false;
         }
         if (i > last)
@@ -758,16 +802,8 @@ bool TrendFileReader::buildData(const std::vector<TrendLine>& lines, bool progre
             ++stepsBack;
         gapBefore[j] = line.damagedBefore && j > 0 ? 1 : 0;
         data.msecs[base + j] = at;
-    }
-    // Channel by channel: each a plain loop over the lines.
-    for (int k = 0; k < kTrendChannels; ++k) {
-        if (!header.hasSignal(k))
-            continue;
-        const auto c = static_cast<std::size_t>(k);
-        std::vector<double>& values = data.values[c];
-        values.resize(base + count);
-        for (std::size_t j = 0; j < count; ++j)
-            values[base + j] = static_cast<double>(lines[skip + j].values[c]) / kFixedOne;
+        for (int n = 0; n < channels; ++n)
+            out[static_cast<std::size_t>(n)][j] = static_cast<double>(line.values[shown[static_cast<std::size_t>(n)]]) / kFixedOne;
     }
 
     // Samples in time order; the order only breaks where the clock was set back.

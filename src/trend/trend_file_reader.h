@@ -62,7 +62,7 @@ struct TrendChannelInfo {
 struct TrendLine {
     TrendValues values{};
     int msecsOfDay = 0;
-    TrendDataLineParse::TimeKind timeKind = TrendDataLineParse::NoTime;
+    TrendDataLineParse::TimeKind timeKind = TrendDataLineParse::NoTime; // a byte: a line takes 56
     bool damagedBefore = false; // damaged lines came between it and the good line before
 };
 
@@ -77,7 +77,7 @@ struct TrendLines {
     std::vector<TrendLine> lines;
     bool complete = false; // every good line of the source is here
 };
-// What a header pass keeps of the data lines at most (about 3 MB per 50,000 lines).
+// What a header pass keeps of the data lines at most (under 3 MB per 50,000 lines).
 inline constexpr int kTrendKeptLines = 4 * kTrendMaxRecords;
 
 struct TrendHeader {

@@ -147,13 +147,15 @@ bool parseTwoDecimalField(const char* p, fixed_t& value)
             return false;
         negative = c == '-';
     }
-    // Digits start..4 as an eight-digit number with leading zeros (byte 0 the most significant).
-    const std::uint64_t wholeBytes = 0x000000FFFFFFFFFFULL & ~((1ULL << (8 * start)) - 1);
-    std::uint64_t w = ((x & 0x0F0F0F0F0F0F0F0FULL) & wholeBytes) << 24;
+    // The whole digits start..4 and the two decimals as one eight-digit number of hundredths
+    // (byte 0 the most significant): the "." taken out, blanks and the sign read as 0.
+    const std::uint64_t keep = (0x000000FFFFFFFFFFULL & ~((1ULL << (8 * start)) - 1)) | 0xFFFF000000000000ULL;
+    const std::uint64_t d = x & 0x0F0F0F0F0F0F0F0FULL & keep;
+    std::uint64_t w = ((d & 0x000000FFFFFFFFFFULL) << 8) | (d & 0xFFFF000000000000ULL);
     w = (w * 2561) >> 8;
     w = ((w & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
-    const auto whole = static_cast<std::int64_t>(static_cast<std::uint32_t>(((w & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32));
-    const std::int64_t raw = whole * kFixedOne + (p[6] - '0') * 1000 + (p[7] - '0') * 100;
+    const auto hundredths = static_cast<std::int64_t>(static_cast<std::uint32_t>(((w & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32));
+    const std::int64_t raw = hundredths * (kFixedOne / 100);
     value = negative ? -raw : raw;
     return true;
 }
@@ -180,20 +182,22 @@ TrendDataLineParse ParseTrendDataLine(QByteArrayView line)
     if (n <= 71)
         return r;
     r.status = TrendDataLineParse::Bad;
+    // A power cut leaves NUL bytes where the disk had not caught up: such a line is damage.
+    if (line.indexOf('\0') >= 0)
+        return r;
+    // Each field's S/digit/";" columns and its value in one pass over the fields; the fields of
+    // another shape go the general way once the columns of all of them are right.
+    unsigned general = 0;
     for (int k = 0; k < kTrendChannels; ++k) {
         const qsizetype at = 12 * k;
         if (line[at] != 'S' || line[at + 1] != char('1' + k) || line[at + 11] != ';')
             return r;
+        if (!parseTwoDecimalField(line.data() + at + 3, r.values[static_cast<std::size_t>(k)]))
+            general |= 1u << k;
     }
-    // A power cut leaves NUL bytes where the disk had not caught up: such a line is damage.
-    if (line.indexOf('\0') >= 0)
-        return r;
-    for (int k = 0; k < kTrendChannels; ++k) {
-        fixed_t& v = r.values[static_cast<std::size_t>(k)];
-        const qsizetype at = 12 * k + 3;
-        if (!parseTwoDecimalField(line.data() + at, v))
-            v = parseNumberBytes(line.sliced(at, kTrendValueWidth));
-    }
+    for (int k = 0; general != 0; ++k, general >>= 1)
+        if (general & 1u)
+            r.values[static_cast<std::size_t>(k)] = parseNumberBytes(line.sliced(12 * k + 3, kTrendValueWidth));
 
     if (n == 72) {
         r.timeKind = TrendDataLineParse::NoTime;

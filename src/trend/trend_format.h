@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTime>
 #include <array>
+#include <cstdint>
 
 namespace zrv {
 
@@ -67,7 +68,7 @@ struct TrendDataLineParse {
     };
     Status status = Ignored;
     TrendValues values{};
-    enum TimeKind { NoTime, Seconds, Milliseconds } timeKind = NoTime;
+    enum TimeKind : std::uint8_t { NoTime, Seconds, Milliseconds } timeKind = NoTime;
     // Milliseconds since midnight; valid when timeKind is not NoTime.
     int msecsOfDay = 0;
 };

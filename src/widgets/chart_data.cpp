@@ -10,6 +10,36 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // Dropped samples are kept until they outnumber the live ones (and this floor), so trimming a
 // sliding window costs O(1) per sample on average.
 constexpr qsizetype kCompactFloor = 65536;
+
+// Smallest and largest of x[0..n), NaN skipped: (a < m ? a : m) keeps m for a NaN a, and the first
+// of equal values. Four runs side by side, each its own chain of comparisons, for speed; a zero
+// found that way may be the other zero of the block (-0 and 0 are equal), so a block whose
+// smallest or largest is zero is looked at again in order.
+void blockMinMax(const double* x, qsizetype n, double& mn, double& mx)
+{
+    double lo[4] = {kInf, kInf, kInf, kInf};
+    double hi[4] = {-kInf, -kInf, -kInf, -kInf};
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int l = 0; l < 4; ++l) {
+            lo[l] = x[i + l] < lo[l] ? x[i + l] : lo[l];
+            hi[l] = hi[l] < x[i + l] ? x[i + l] : hi[l];
+        }
+    for (; i < n; ++i) {
+        lo[0] = x[i] < lo[0] ? x[i] : lo[0];
+        hi[0] = hi[0] < x[i] ? x[i] : hi[0];
+    }
+    mn = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+    mx = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+    if (mn == 0 || mx == 0) {
+        mn = kInf;
+        mx = -kInf;
+        for (i = 0; i < n; ++i) {
+            mn = x[i] < mn ? x[i] : mn;
+            mx = mx < x[i] ? x[i] : mx;
+        }
+    }
+}
 } // namespace
 
 ChartData::ChartData(int channels)
@@ -58,14 +88,34 @@ void ChartData::rebuildLevels(Channel& c)
         addToLevels(c, static_cast<qsizetype>(i), c.v[i]);
 }
 
+std::vector<double>& ChartData::Channel::ownTimes()
+{
+    if (times.use_count() > 1)
+        times = std::make_shared<std::vector<double>>(*times);
+    return *times;
+}
+
+ChartData::TimeAxis::TimeAxis(std::vector<double> times)
+    : m_times(std::make_shared<std::vector<double>>(std::move(times)))
+{
+    const std::vector<double>& t = *m_times;
+    for (std::size_t i = 0; i < t.size() && m_ordered; ++i)
+        m_ordered = std::isfinite(t[i]) && (i == 0 || t[i] >= t[i - 1]);
+}
+
+std::span<const double> ChartData::TimeAxis::times() const
+{
+    return m_times ? std::span<const double>(*m_times) : std::span<const double>();
+}
+
 bool ChartData::append(int ch, double t, double v)
 {
     if (ch < 0 || ch >= channelCount() || !std::isfinite(t))
         return false;
     Channel& c = m_channels[static_cast<size_t>(ch)];
-    if (!c.t.empty() && t < c.t.back() && static_cast<qsizetype>(c.t.size()) > c.begin)
-        t = c.t.back();
-    c.t.push_back(t);
+    if (!c.t().empty() && t < c.t().back() && static_cast<qsizetype>(c.t().size()) > c.begin)
+        t = c.t().back();
+    c.ownTimes().push_back(t);
     c.v.push_back(v);
     addToLevels(c, static_cast<qsizetype>(c.v.size()) - 1, v);
     trim(c);
@@ -85,28 +135,49 @@ void ChartData::appendSamples(int ch, std::span<const double> t, std::span<const
     if (ch < 0 || ch >= channelCount())
         return;
     Channel& c = m_channels[static_cast<size_t>(ch)];
+    std::vector<double>& times = c.ownTimes();
     const auto from = static_cast<qsizetype>(c.v.size());
     const std::size_t n = std::min(t.size(), v.size());
-    c.t.reserve(c.t.size() + n);
+    times.reserve(times.size() + n);
     c.v.reserve(c.v.size() + n);
     // The usual case, finite times in order after the newest: copied as they are.
     bool inOrder = true;
     for (std::size_t i = 0; i < n && inOrder; ++i)
-        inOrder = std::isfinite(t[i]) && (i > 0 ? t[i] >= t[i - 1] : c.t.size() <= static_cast<size_t>(c.begin) || t[i] >= c.t.back());
+        inOrder = std::isfinite(t[i]) && (i > 0 ? t[i] >= t[i - 1] : times.size() <= static_cast<size_t>(c.begin) || t[i] >= times.back());
     if (inOrder) {
-        c.t.insert(c.t.end(), t.begin(), t.begin() + static_cast<std::ptrdiff_t>(n));
+        times.insert(times.end(), t.begin(), t.begin() + static_cast<std::ptrdiff_t>(n));
         c.v.insert(c.v.end(), v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
     }
     for (std::size_t i = 0; i < n && !inOrder; ++i) {
         double at = t[i];
         if (!std::isfinite(at))
             continue;
-        if (static_cast<qsizetype>(c.t.size()) > c.begin && at < c.t.back())
-            at = c.t.back();
-        c.t.push_back(at);
+        if (static_cast<qsizetype>(times.size()) > c.begin && at < times.back())
+            at = times.back();
+        times.push_back(at);
         c.v.push_back(v[i]);
     }
     rebuildLevelsFrom(c, from);
+    trim(c);
+    ++m_revision;
+}
+
+void ChartData::appendSamples(int ch, const TimeAxis& t, std::vector<double>&& v)
+{
+    if (ch < 0 || ch >= channelCount())
+        return;
+    Channel& c = m_channels[static_cast<size_t>(ch)];
+    const std::size_t n = t.m_times ? t.m_times->size() : 0;
+    if (size(ch) > 0 || !t.m_ordered || v.size() < n || n == 0) {
+        appendSamples(ch, t.times(), std::span<const double>(v));
+        return;
+    }
+    // What appending would give, without a copy: the same samples, the summaries made anew.
+    c = Channel{};
+    c.times = t.m_times;
+    v.resize(n);
+    c.v = std::move(v);
+    rebuildLevelsFrom(c, 0);
     trim(c);
     ++m_revision;
 }
@@ -128,13 +199,7 @@ void ChartData::rebuildLevelsFrom(Channel& c, qsizetype from)
             double mn = kInf, mx = -kInf;
             const qsizetype end = std::min(parts, (j + 1) * kBlock);
             if (k == 0) {
-                for (qsizetype i = j * kBlock; i < end; ++i) {
-                    const double x = c.v[static_cast<size_t>(i)];
-                    if (!std::isnan(x)) {
-                        mn = std::min(mn, x);
-                        mx = std::max(mx, x);
-                    }
-                }
+                blockMinMax(c.v.data() + j * kBlock, end - j * kBlock, mn, mx);
             } else {
                 for (qsizetype i = j * kBlock; i < end; ++i) {
                     mn = std::min(mn, c.mins[k - 1][static_cast<size_t>(i)]);
@@ -158,8 +223,8 @@ void ChartData::reserve(int ch, qsizetype samples)
     if (ch < 0 || ch >= channelCount() || samples <= 0)
         return;
     Channel& c = m_channels[static_cast<std::size_t>(ch)];
-    const auto n = static_cast<std::size_t>(static_cast<qsizetype>(c.t.size()) + samples);
-    c.t.reserve(n);
+    const auto n = static_cast<std::size_t>(static_cast<qsizetype>(c.t().size()) + samples);
+    c.ownTimes().reserve(n);
     c.v.reserve(n);
     std::size_t block = kBlock;
     for (int k = 0; k < kLevels; ++k, block *= kBlock) {
@@ -196,9 +261,10 @@ void ChartData::setKeepSpan(double seconds)
 void ChartData::dropFront(Channel& c, qsizetype count)
 {
     c.begin += count;
-    const auto stored = static_cast<qsizetype>(c.t.size());
+    const auto stored = static_cast<qsizetype>(c.t().size());
     if (c.begin >= kCompactFloor && c.begin >= stored - c.begin) {
-        c.t.erase(c.t.begin(), c.t.begin() + c.begin);
+        std::vector<double>& times = c.ownTimes();
+        times.erase(times.begin(), times.begin() + c.begin);
         c.v.erase(c.v.begin(), c.v.begin() + c.begin);
         c.begin = 0;
         rebuildLevels(c);
@@ -207,7 +273,7 @@ void ChartData::dropFront(Channel& c, qsizetype count)
 
 void ChartData::trim(Channel& c)
 {
-    const auto stored = static_cast<qsizetype>(c.t.size());
+    const auto stored = static_cast<qsizetype>(c.t().size());
     qsizetype live = stored - c.begin;
     if (live <= 0)
         return;
@@ -216,8 +282,8 @@ void ChartData::trim(Channel& c)
         drop = live - m_capacity;
     if (m_keepSpan > 0) {
         // Keep the last sample before the span too: the line must reach the window's left edge.
-        const double from = c.t.back() - m_keepSpan;
-        const auto first = std::lower_bound(c.t.begin() + c.begin, c.t.end(), from) - c.t.begin();
+        const double from = c.t().back() - m_keepSpan;
+        const auto first = std::lower_bound(c.t().begin() + c.begin, c.t().end(), from) - c.t().begin();
         drop = std::max(drop, first - 1 - c.begin);
     }
     if (drop > 0)
@@ -227,7 +293,7 @@ void ChartData::trim(Channel& c)
 qsizetype ChartData::size(int ch) const
 {
     const Channel* c = channel(ch);
-    return c ? static_cast<qsizetype>(c->t.size()) - c->begin : 0;
+    return c ? static_cast<qsizetype>(c->t().size()) - c->begin : 0;
 }
 
 bool ChartData::isEmpty() const
@@ -242,7 +308,7 @@ double ChartData::time(int ch, qsizetype i) const
 {
     const Channel* c = channel(ch);
     Q_ASSERT(c && i >= 0 && i < size(ch));
-    return c->t[static_cast<size_t>(c->begin + i)];
+    return c->t()[static_cast<size_t>(c->begin + i)];
 }
 
 double ChartData::value(int ch, qsizetype i) const
@@ -285,7 +351,7 @@ qsizetype ChartData::lowerBound(int ch, double t) const
     const Channel* c = channel(ch);
     if (!c)
         return 0;
-    return std::lower_bound(c->t.begin() + c->begin, c->t.end(), t) - c->t.begin() - c->begin;
+    return std::lower_bound(c->t().begin() + c->begin, c->t().end(), t) - c->t().begin() - c->begin;
 }
 
 qsizetype ChartData::upperBound(int ch, double t) const
@@ -293,7 +359,7 @@ qsizetype ChartData::upperBound(int ch, double t) const
     const Channel* c = channel(ch);
     if (!c)
         return 0;
-    return std::upper_bound(c->t.begin() + c->begin, c->t.end(), t) - c->t.begin() - c->begin;
+    return std::upper_bound(c->t().begin() + c->begin, c->t().end(), t) - c->t().begin() - c->begin;
 }
 
 qsizetype ChartData::nearestIndex(int ch, double t) const
@@ -384,8 +450,8 @@ void ChartData::columns(int ch, double t0, double t1, int count, std::vector<Buc
     if (!c || count <= 0 || !(t1 >= t0))
         return;
     using It = std::vector<double>::const_iterator;
-    const It first = c->t.begin() + c->begin;
-    const It last = c->t.end();
+    const It first = c->t().begin() + c->begin;
+    const It last = c->t().end();
     // Column edges are found by galloping from the previous edge: the next one is usually a few
     // hundred samples on, and a search over all samples per column would miss the cache each step.
     auto gallop = [&](It from, auto before) {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -35,6 +36,20 @@ public:
         double mean = std::numeric_limits<double>::quiet_NaN();
     };
 
+    // Times that several channels share: every channel of a file loaded into the chart has the
+    // same times, kept once instead of once per channel.
+    class TimeAxis {
+    public:
+        TimeAxis() = default;
+        explicit TimeAxis(std::vector<double> times);
+        std::span<const double> times() const;
+
+    private:
+        friend class ChartData;
+        std::shared_ptr<std::vector<double>> m_times;
+        bool m_ordered = true; // every time finite and none before the one before it
+    };
+
     explicit ChartData(int channels = 1);
 
     // Number of channels; new ones start empty, channels dropped lose their samples.
@@ -51,6 +66,9 @@ public:
     // (a file loaded into the chart): the summaries are made block by block instead of sample by
     // sample.
     void appendSamples(int ch, std::span<const double> t, std::span<const double> v);
+    // The same, but an empty channel given finite times in order and a value for each takes `v`
+    // as it is and shares the axis instead of copying either.
+    void appendSamples(int ch, const TimeAxis& t, std::vector<double>&& v);
 
     void clear();
     void clearChannel(int ch);
@@ -100,11 +118,15 @@ private:
     static constexpr int kLevels = 4;
     static constexpr qsizetype kBlock = 32;
     struct Channel {
-        std::vector<double> t;
+        // Shared with the other channels of a time axis until one of them changes: a shared
+        // vector is never changed in place (ownTimes gives the channel a copy of its own first).
+        std::shared_ptr<std::vector<double>> times = std::make_shared<std::vector<double>>();
         std::vector<double> v;
         qsizetype begin = 0; // samples before it were dropped and wait for the next compaction
         std::vector<double> mins[kLevels];
         std::vector<double> maxs[kLevels];
+        const std::vector<double>& t() const { return *times; }
+        std::vector<double>& ownTimes();
     };
     void addToLevels(Channel& c, qsizetype at, double v);
     // The summaries again from sample `from` on (the blocks that hold it summed anew).

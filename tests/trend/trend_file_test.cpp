@@ -314,6 +314,65 @@ TEST_F(TrendFileTest, DataFromTheKeptLinesEqualsDataReadAgain)
     EXPECT_NE(std::find(after.values[0].begin(), after.values[0].end(), 999.0), after.values[0].end());
 }
 
+// The progress of a data pass is told once per percentage, in order, up to 100; an abort stops
+// the pass and leaves the trace it was to be appended to as it was. Each sample keeps the values of
+// the line its time came from, also where a clock set back had the samples sorted, and so does
+// the export row beside it.
+TEST_F(TrendFileTest, ProgressAbortAndSortedSamplesKeepTheirLines)
+{
+    QStringList lines = handHeader(project);
+    const int begin = static_cast<int>(lines.size());
+    for (int i = 0; i < 250; ++i)
+        lines << TrendDataLine({fx(i), fx(-2 * i), 0, 0, 0, fx(i % 7)}, QTime(10, 0).addMSecs(i * 100));
+    lines[begin + 100] = TrendDataLine({fx(1000), fx(-2000), 0, 0, 0, 0}, QTime(9, 59, 0)); // clock set back
+    ASSERT_TRUE(writeFile(path("steps.ZRVO"), crlfLines(lines)));
+
+    TrendFileReader reader(project.models, project.signalTable, nullptr);
+    std::vector<int> told;
+    reader.setProgress([&](int p) {
+        told.push_back(p);
+        return true;
+    });
+    TrendHeader h;
+    ASSERT_TRUE(reader.ReadTrendHeader(path("steps.ZRVO"), h));
+    EXPECT_FALSE(told.empty()) << "the header pass looks for an abort";
+    EXPECT_EQ(std::count(told.begin(), told.end(), -1), static_cast<std::ptrdiff_t>(told.size()));
+    told.clear();
+    TrendData d;
+    ExportRing ring(300);
+    ASSERT_TRUE(reader.ReadTrendData(path("steps.ZRVO"), h, 1, h.dataLines, d, &ring));
+    std::vector<int> percentages;
+    for (int i = 1; i <= 250; ++i)
+        if (const int p = static_cast<int>(std::lround(100.0 * i / 250)); percentages.empty() || percentages.back() != p)
+            percentages.push_back(p);
+    EXPECT_EQ(told, percentages);
+
+    ASSERT_EQ(d.lines, 250);
+    EXPECT_EQ(d.clockStepsBack, 1);
+    ASSERT_TRUE(std::is_sorted(d.msecs.begin(), d.msecs.end()));
+    const qint64 ten = QDateTime(h.startDate(), QTime(10, 0)).toMSecsSinceEpoch();
+    ASSERT_EQ(ring.count(), 250);
+    for (std::size_t j = 0; j < 250; ++j) {
+        const qint64 line = j == 0 ? 1000 : (d.msecs[j] - ten) / 100; // the set-back line sorts first
+        EXPECT_EQ(d.values[0][j], static_cast<double>(line)) << j;
+        EXPECT_EQ(d.values[1][j], -2.0 * static_cast<double>(line)) << j;
+        const ExportRow row = ring.at(static_cast<int>(j));
+        EXPECT_EQ(row.time.toMSecsSinceEpoch(), d.msecs[j]) << j;
+        EXPECT_EQ(row.values[0], fx(static_cast<double>(line))) << j;
+    }
+    EXPECT_EQ(d.msecs[0], QDateTime(h.startDate(), QTime(9, 59)).toMSecsSinceEpoch());
+
+    // Aborted at 40 %, appending the file again: the trace is the file's once, as before.
+    const TrendData before = d;
+    reader.setProgress([](int p) { return p < 40; });
+    EXPECT_FALSE(reader.AppendTrendData(path("steps.ZRVO"), h, 1, h.dataLines, d));
+    EXPECT_EQ(d.msecs, before.msecs);
+    for (std::size_t k = 0; k < kTrendChannels; ++k)
+        EXPECT_EQ(d.values[k], before.values[k]) << k;
+    EXPECT_EQ(d.lines, before.lines);
+    EXPECT_EQ(d.clockStepsBack, before.clockStepsBack);
+}
+
 TEST_F(TrendFileTest, DamagedScalingAndUnitLinesFailWithTheirMessages)
 {
     const QStringList good = handHeader(project);

@@ -144,6 +144,32 @@ TEST(TrendFormat, ValueFieldsReadAsTheGeneralRuleReadsThem)
     }
 }
 
+// A line mixing fields of the common shape with fields of others: each field keeps its own
+// value, whichever way it was read; a line whose last field's columns are wrong is damaged
+// whatever its other fields hold.
+TEST(TrendFormat, EachFieldOfAMixedLineKeepsItsOwnValue)
+{
+    const std::array<QByteArray, kTrendChannels> shapes[] = {
+        {"   12.5 ", "    1.00", "  12.345", "   -2.50", "     -12", "12.50   "},
+        {"    1.00", "   12.5 ", "    2.00", "  12.345", "    3.00", "     -12"},
+        {"  12,50 ", "  12.345", "   12.5 ", "     -12", "12.50   ", "   -0.01"},
+    };
+    for (const auto& fields : shapes) {
+        QByteArray line;
+        for (int k = 0; k < kTrendChannels; ++k)
+            line += "S" + QByteArray::number(k + 1) + "=" + fields[static_cast<std::size_t>(k)] + ";";
+        SCOPED_TRACE(line.toStdString());
+        line += "TM=01:02:03:004;";
+        const TrendDataLineParse p = ParseTrendDataLine(line);
+        ASSERT_EQ(p.status, TrendDataLineParse::Good);
+        for (std::size_t k = 0; k < kTrendChannels; ++k)
+            EXPECT_EQ(p.values[k], ParseTrendNumber(QString::fromLatin1(fields[k]))) << k;
+        QByteArray broken = line;
+        broken[71] = ',';
+        EXPECT_EQ(ParseTrendDataLine(broken).status, TrendDataLineParse::Bad);
+    }
+}
+
 TEST(TrendFormat, EntryLinesTakeSixEntriesInOrder)
 {
     std::array<QString, kTrendChannels> v;

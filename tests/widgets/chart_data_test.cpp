@@ -274,6 +274,140 @@ TEST(ChartDataAppend, ManySamplesAtOnceEqualOneByOne)
     EXPECT_TRUE(d.isEmpty());
 }
 
+// Channels handed one shared time axis must hold what copying the samples gives, whatever the
+// axis (steps back, bad times), the channel before (empty or not) and the count of values; and a
+// channel changed later (appended to, compacted) must leave the others sharing the axis as they were.
+TEST(ChartDataAppend, SharedTimeAxisEqualsCopiedSamples)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    auto ramp = [](int n, double step) {
+        std::vector<double> t;
+        for (int i = 0; i < n; ++i)
+            t.push_back(100 + i * step);
+        return t;
+    };
+    std::vector<double> stepsBack = ramp(3000, 0.02);
+    stepsBack[1200] = 90;
+    std::vector<double> badTimes = ramp(3000, 0.02);
+    badTimes[7] = kNaN;
+    badTimes[2900] = inf;
+    struct Case {
+        const char* name;
+        std::vector<double> times;
+        int valuesMore; // values given beyond (or short of) one per time
+        bool filledBefore;
+    };
+    const Case cases[] = {
+        {"in order", ramp(3000, 0.02), 0, false},
+        {"in order, more values than times", ramp(3000, 0.02), 5, false},
+        {"in order, fewer values than times", ramp(3000, 0.02), -40, false},
+        {"a step back", stepsBack, 0, false},
+        {"bad times", badTimes, 0, false},
+        {"after samples already there", ramp(3000, 0.02), 0, true},
+        {"after samples, times before them", ramp(3000, -0.02), 0, true},
+        {"no times", {}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartData shared(2), copied(1);
+        if (c.filledBefore)
+            for (int i = 0; i < 50; ++i) {
+                shared.append(0, 50 + i, i);
+                shared.append(1, 50 + i, i);
+                copied.append(0, 50 + i, i);
+            }
+        std::vector<double> values;
+        for (std::size_t i = 0; i < c.times.size() + static_cast<std::size_t>(std::max(c.valuesMore, 0)); ++i)
+            values.push_back(i % 97 == 3 ? kNaN : std::sin(static_cast<double>(i) / 50) * 400);
+        if (c.valuesMore < 0)
+            values.resize(values.size() - static_cast<std::size_t>(-c.valuesMore));
+        copied.appendSamples(0, c.times, values);
+        const ChartData::TimeAxis axis(c.times);
+        const quint64 revision = shared.revision();
+        shared.appendSamples(0, axis, std::vector<double>(values));
+        shared.appendSamples(1, axis, std::vector<double>(values));
+        EXPECT_GT(shared.revision(), revision);
+        for (int ch : {0, 1}) {
+            ASSERT_EQ(shared.size(ch), copied.size(0)) << ch;
+            for (qsizetype i = 0; i < copied.size(0); ++i) {
+                ASSERT_EQ(shared.time(ch, i), copied.time(0, i)) << ch << " " << i;
+                const double a = shared.value(ch, i), b = copied.value(0, i);
+                ASSERT_TRUE(std::isnan(a) ? std::isnan(b) : a == b) << ch << " " << i;
+            }
+            for (qsizetype from = 0; from < copied.size(0); from += 61) {
+                const ChartData::Bucket x = shared.summarize(ch, from, from + 1500);
+                const ChartData::Bucket y = copied.summarize(0, from, from + 1500);
+                ASSERT_EQ(x.hasNumber(), y.hasNumber()) << from;
+                if (y.hasNumber()) {
+                    ASSERT_EQ(x.min, y.min) << from;
+                    ASSERT_EQ(x.max, y.max) << from;
+                }
+            }
+        }
+    }
+
+    // One channel appended to and then compacted (dropping more than the compaction floor): the
+    // other channel on the axis keeps every sample and time it had.
+    const std::vector<double> times = ramp(150000, 0.02);
+    std::vector<double> values(times.size(), 1.0);
+    ChartData d(2);
+    {
+        const ChartData::TimeAxis axis(times);
+        d.appendSamples(0, axis, std::vector<double>(values));
+        d.appendSamples(1, axis, std::move(values));
+    }
+    ASSERT_TRUE(d.append(0, times.back() + 1, 2.0));
+    EXPECT_EQ(d.size(0), 150001);
+    EXPECT_EQ(d.size(1), 150000);
+    EXPECT_EQ(d.lastTime(1), times.back());
+    d.setKeepSpan(100);
+    EXPECT_EQ(d.lastTime(0), times.back() + 1);
+    EXPECT_EQ(d.summarize(0, 0, d.size(0)).max, 2.0);
+    d.setKeepSpan(0);
+    d.append(1, times.back() + 5, 3.0);
+    EXPECT_EQ(d.lastTime(1), times.back() + 5);
+    EXPECT_EQ(d.lastTime(0), times.back() + 1);
+    EXPECT_EQ(d.size(0), d.upperBound(0, times.back() + 1));
+}
+
+// -0 and 0 compare equal, but the summaries keep the first of them, as adding the samples one by
+// one does, wherever in a block of 32 they lie.
+TEST(ChartDataAppend, ZerosOfEitherSignSummarizeAsOneByOne)
+{
+    struct Case {
+        const char* name;
+        int positive; // where 0 lies in the block, -1 for nowhere
+        int negative; // where -0 lies
+        double others;
+    };
+    const Case cases[] = {
+        {"0 first, -0 in another run", 1, 4, 5.0},
+        {"-0 first, 0 in another run", 2, 7, 5.0},
+        {"0 first, -0 in the same run", 0, 4, -5.0},
+        {"-0 first, as largest", 3, 30, -5.0},
+        {"0 in the short tail", 33, 34, 5.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> t, v;
+        for (int i = 0; i < 35; ++i) {
+            t.push_back(i);
+            v.push_back(i == c.positive ? 0.0 : i == c.negative ? -0.0 : c.others);
+        }
+        ChartData batched(1), single(1);
+        batched.appendSamples(0, t, v);
+        for (std::size_t i = 0; i < t.size(); ++i)
+            single.append(0, t[i], v[i]);
+        for (const auto& [from, to] : {std::pair<qsizetype, qsizetype>{0, 32}, {0, 35}, {32, 35}}) {
+            const ChartData::Bucket a = batched.summarize(0, from, to), b = single.summarize(0, from, to);
+            EXPECT_EQ(std::signbit(a.min), std::signbit(b.min)) << from << ".." << to;
+            EXPECT_EQ(std::signbit(a.max), std::signbit(b.max)) << from << ".." << to;
+            EXPECT_EQ(a.min, b.min);
+            EXPECT_EQ(a.max, b.max);
+        }
+    }
+}
+
 // Capacity keeps the newest samples; the span keeps the newest span plus the sample just before
 // it, so a window of that span still starts with a line. Both apply at once when set later.
 TEST(ChartDataTrim, CapacityAndSpan)

@@ -494,55 +494,62 @@ bool TTrender::loadPlaybackData(const QString& path, QStringList files)
     YAxisScaler::Options o = yOptions();
     bool widenAxis = false;
     // The time axis, with a gap (NaN) halfway to the sample before wherever lines are missing: the
-    // same for every channel, made once; each channel is handed to the chart whole.
+    // same for every channel, made once and shared by them all. Each channel's values are handed to
+    // the chart whole, the actual ones as the reader gave them (NaN put in at the gaps in place).
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> times;
+    std::vector<std::size_t> gapAt; // where the gaps are on that axis
     times.reserve(data.msecs.size() + data.gaps.size());
     for (std::size_t i = 0, gap = 0; i < data.msecs.size(); ++i) {
         const double at = static_cast<double>(data.msecs[i]) / 1000.0;
         if (gap < data.gaps.size() && data.gaps[gap] == i) {
+            gapAt.push_back(times.size());
             times.push_back((static_cast<double>(data.msecs[i - 1]) / 1000.0 + at) / 2);
             ++gap;
         }
         times.push_back(at);
     }
-    std::vector<double> actual, percent;
+    const std::size_t axisSize = times.size();
+    const ChartData::TimeAxis timeAxis(std::move(times));
     for (int n = 1; n <= kTrendChannels; ++n) {
-        const std::vector<double>& values = data.values[static_cast<std::size_t>(n - 1)];
+        std::vector<double>& values = data.values[static_cast<std::size_t>(n - 1)];
         if (selectedRow(n) <= 0 || values.empty())
             continue;
         const Channel& c = ch(n);
-        actual.resize(times.size());
-        percent.resize(times.size());
-        double lo = values.front(), hi = values.front(), plo = 0, phi = 0;
-        bool firstPercent = true;
-        auto gap = data.gaps.begin();
+        std::vector<double> percent(axisSize);
+        auto gap = gapAt.begin();
         for (std::size_t i = 0, at = 0; i < values.size(); ++i, ++at) {
-            if (gap != data.gaps.end() && *gap == i) {
-                actual[at] = kNaN;
+            if (gap != gapAt.end() && *gap == at) {
                 percent[at++] = kNaN;
                 ++gap;
             }
-            const double v = values[i];
-            // v is the file's fixed-point value / 10000: v * 10000 lies within a hair of that whole
-            // number, so rounding half away from zero inline gives it back as llround would.
-            const double x = v * kFixedOne;
-            const double p = PercentOfFullScale(static_cast<fixed_t>(x >= 0 ? x + 0.5 : x - 0.5), c.maximum, c.minimum);
-            actual[at] = v;
-            percent[at] = p;
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-            plo = firstPercent ? p : std::min(plo, p);
-            phi = firstPercent ? p : std::max(phi, p);
-            firstPercent = false;
+            // values[i] is the file's fixed-point value / 10000: times 10000 it lies within a hair
+            // of that whole number, so rounding half away from zero inline gives it back as llround
+            // would.
+            const double x = values[i] * kFixedOne;
+            percent[at] = PercentOfFullScale(static_cast<fixed_t>(x >= 0 ? x + 0.5 : x - 0.5), c.maximum, c.minimum);
         }
-        m_data.appendSamples(n - 1, times, actual);
-        m_data.appendSamples(n + kTrendChannels - 1, times, percent);
-        for (double v : {lo, hi})
+        if (!gapAt.empty()) {
+            // From the back, each value moves up by the number of gaps before it.
+            std::size_t from = values.size();
+            std::size_t to = axisSize;
+            values.resize(axisSize);
+            for (auto g = gapAt.rbegin(); g != gapAt.rend(); ++g) {
+                while (to > *g + 1)
+                    values[--to] = values[--from];
+                values[--to] = kNaN;
+            }
+        }
+        m_data.appendSamples(n - 1, timeAxis, std::move(values));
+        m_data.appendSamples(n + kTrendChannels - 1, timeAxis, std::move(percent));
+        // The ranges of the values and percentages, from the chart's summaries (the breaks skipped).
+        const ChartData::Bucket actual = m_data.summarize(n - 1, 0, m_data.size(n - 1));
+        const ChartData::Bucket percents = m_data.summarize(n + kTrendChannels - 1, 0, m_data.size(n + kTrendChannels - 1));
+        for (double v : {actual.min, actual.max})
             m_y.widen(v, false, o);
-        for (double p : {plo, phi})
+        for (double p : {percents.min, percents.max})
             m_y.widen(p, true, o);
-        if (o.realValues && !o.autoScaling && hi > m_y.axis().maximum)
+        if (o.realValues && !o.autoScaling && actual.max > m_y.axis().maximum)
             widenAxis = true;
     }
     if (widenAxis) {

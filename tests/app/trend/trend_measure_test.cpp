@@ -619,10 +619,19 @@ TEST_F(TrendMeasure, RecordingPlayedBackReadsAndMeasuresAsTheFileSays)
     const int last = data.lines - 1;
     clickChart(Qt::LeftButton, fileTime(last / 2));
     ASSERT_EQ(recorder->chart()->mode(), ChartMode::Cursor);
+    // The click lands on a whole pixel and the cursor reads the sample nearest to it (the earlier
+    // on a tie): on a busy machine two live samples can lie closer than a pixel, so that sample is
+    // looked up in the file rather than taken to be the middle one.
+    const double at = recorder->chart()->cursorTime();
+    int read = 0;
+    for (int i = 1; i <= last; ++i)
+        if (std::abs(fileTime(i) - at) < std::abs(fileTime(read) - at))
+            read = i;
+    EXPECT_LE(std::abs(fileTime(read) - fileTime(last / 2)), recorder->chart()->windowSpan() / 100);
     for (int n : {1, 2}) {
         const int row = recorder->signalSelector(n)->currentData().toInt();
         EXPECT_EQ(recorder->valueLabel(n)->text(),
-                  QStringLiteral("%1: ").arg(n) + FormatNumber(fx(fileValue(n, last / 2)), t.SignalDecimals(row)) + u' ' +
+                  QStringLiteral("%1: ").arg(n) + FormatNumber(fx(fileValue(n, read)), t.SignalDecimals(row)) + u' ' +
                       header.channels[static_cast<std::size_t>(n - 1)].units)
             << n;
     }

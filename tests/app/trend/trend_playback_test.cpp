@@ -598,6 +598,72 @@ TEST_F(Playback, DamagedLinesAreToldAndBreakTheTraces)
     EXPECT_EQ(recorder->playbackLines(), kTrendMaxRecords);
 }
 
+// Several breaks, one after two damaged lines in a row: every channel and its percentages hold
+// each line's value at that line's time, with a break (NaN, halfway in time) only where lines are
+// missing.
+TEST_F(Playback, EveryBreakSitsWhereLinesAreMissing)
+{
+    open();
+    QList<QByteArray> lines = test::handFileLines(handFile(12));
+    const auto firstData = lines.indexOf("[TREND RECORDER DATA]") + 1;
+    ASSERT_GT(firstData, 0);
+    for (int damaged : {1, 5, 6, 9})
+        lines[firstData + damaged][5] = '\0';
+    const QString path = rig.dir.filePath(QStringLiteral("breaks.ZRVO"));
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(lines.join("\r\n") + "\r\n");
+    }
+    ASSERT_TRUE(recorder->LoadTrendFile(path, false)) << qPrintable(rig.prompter.texts().join(u'|'));
+    const int shown[] = {0, -1, 2, 3, 4, -1, 7, 8, -1, 10, 11}; // the line of each sample, -1 a break
+    auto secondsOf = [](int line) {
+        return static_cast<double>(QDateTime(QDate(2024, 3, 5), QTime(10, 0).addMSecs(100 * line)).toMSecsSinceEpoch()) / 1000.0;
+    };
+    const ChartData& chart = recorder->chartData();
+    for (int ch : {0, 1, 6, 7}) {
+        SCOPED_TRACE(ch);
+        ASSERT_EQ(chart.size(ch), 11);
+        for (int i = 0; i < 11; ++i) {
+            const int line = shown[i];
+            if (line < 0) {
+                EXPECT_TRUE(std::isnan(chart.value(ch, i))) << i;
+                EXPECT_DOUBLE_EQ(chart.time(ch, i), (secondsOf(shown[i - 1]) + secondsOf(shown[i + 1])) / 2) << i;
+                continue;
+            }
+            const double actual = ch % kTrendChannels == 0 ? line : 4000.0;
+            const double full = ch % kTrendChannels == 0 ? 500.0 : 4160.0;
+            EXPECT_DOUBLE_EQ(chart.value(ch, i), ch < kTrendChannels ? actual : actual * 100 / full) << i;
+            EXPECT_DOUBLE_EQ(chart.time(ch, i), secondsOf(line)) << i;
+        }
+    }
+}
+
+// The y axis of a loaded file reaches the smallest and the largest value of its signals, in
+// actual values and in percent of full scale alike.
+TEST_F(Playback, TheYAxisTakesInTheRangeOfTheFile)
+{
+    open();
+    int boxes = 0;
+    for (QCheckBox* b : recorder->findChildren<QCheckBox*>())
+        if (b->text() == QStringLiteral("Automatic Scaling") || b->text().endsWith(QStringLiteral("Adjust Enabled"))) {
+            b->setChecked(true);
+            ++boxes;
+        }
+    ASSERT_EQ(boxes, 3);
+    test::HandTrendFile f = handFile(40);
+    // Signal 1 (full scale 500 A) from -300 A to 450 A, signal 2 at 100 V (of 4160 V).
+    f.values = [](int i) { return TrendValues{fx(i == 3 ? -300 : i == 30 ? 450 : 10), fx(100), 0, 0, 0, 0}; };
+    const QString path = write(QStringLiteral("range.ZRVO"), f);
+    for (const bool real : {true, false}) {
+        SCOPED_TRACE(real ? "actual values" : "percent");
+        recorder->realValuesBox()->setChecked(real);
+        ASSERT_TRUE(recorder->LoadTrendFile(path, false)) << qPrintable(rig.prompter.texts().join(u'|'));
+        EXPECT_LE(recorder->chart()->yMin(), real ? -300.0 : -60.0);
+        EXPECT_GE(recorder->chart()->yMax(), real ? 450.0 : 90.0);
+    }
+}
+
 TEST_F(Playback, ScreenshotOfAPlayback)
 {
     if (qEnvironmentVariable("ZRV_SCREENSHOT_DIR").isEmpty())
