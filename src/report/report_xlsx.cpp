@@ -11,12 +11,53 @@
 
 #include <xlsxwriter.h>
 
+#include <dlfcn.h>
+
 #include <map>
 #include <tuple>
 
 namespace zrv::report {
 
 namespace {
+
+// libxlsxwriter, and the OpenSSL it brings along, are opened when the first workbook is written:
+// most runs of the programs never write one, and loading them at start cost every start a few
+// milliseconds. The calls go through this table.
+#define ZRV_XLSX_CALLS(X) X(workbook_new_opt) X(workbook_close) X(workbook_add_worksheet) X(workbook_add_format) X(workbook_set_properties) X(lxw_strerror) X(worksheet_write_string) X(worksheet_write_rich_string) X(worksheet_set_row) X(worksheet_set_paper) X(worksheet_set_landscape) X(worksheet_set_h_pagebreaks) X(worksheet_set_footer) X(worksheet_set_column) X(worksheet_repeat_rows) X(worksheet_insert_image_buffer_opt) X(worksheet_fit_to_pages) X(format_set_font_color) X(format_set_bold) X(format_set_align) X(format_set_text_wrap) X(format_set_underline) X(format_set_top) X(format_set_font_size) X(format_set_bottom) X(format_set_bg_color)
+
+struct XlsxCalls {
+#define ZRV_XLSX_MEMBER(name) decltype(&::name) name = nullptr;
+    ZRV_XLSX_CALLS(ZRV_XLSX_MEMBER)
+#undef ZRV_XLSX_MEMBER
+};
+
+struct XlsxLibrary {
+    XlsxCalls calls;
+    QString failure; // empty when every call was found
+};
+
+const XlsxLibrary& xlsxLibrary()
+{
+    static const XlsxLibrary library = [] {
+        XlsxLibrary l;
+        void* handle = dlopen(ZRV_XLSXWRITER_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            l.failure = QString::fromLocal8Bit(dlerror());
+            return l;
+        }
+#define ZRV_XLSX_RESOLVE(name)                                                                       \
+    l.calls.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                        \
+    if (!l.calls.name && l.failure.isEmpty())                                                        \
+        l.failure = QStringLiteral(#name " is missing");
+        ZRV_XLSX_CALLS(ZRV_XLSX_RESOLVE)
+#undef ZRV_XLSX_RESOLVE
+        return l;
+    }();
+    return library;
+}
+
+// Only once reportToXlsx has found the library whole.
+const XlsxCalls& xl() { return xlsxLibrary().calls; }
 
 constexpr int kMaxCellChars = 32767; // the format's limit for one cell
 
@@ -31,46 +72,46 @@ public:
         const auto key = std::make_tuple(role, bold, underline, color);
         if (auto it = m_formats.find(key); it != m_formats.end())
             return it->second;
-        lxw_format* f = workbook_add_format(m_book);
+        lxw_format* f = xl().workbook_add_format(m_book);
         switch (role) {
         case Role::Title:
-            format_set_bold(f);
-            format_set_font_size(f, 16);
-            format_set_font_color(f, 0x1F3A5F);
+            xl().format_set_bold(f);
+            xl().format_set_font_size(f, 16);
+            xl().format_set_font_color(f, 0x1F3A5F);
             break;
-        case Role::Printed: format_set_font_color(f, 0x5B6470); break;
+        case Role::Printed: xl().format_set_font_color(f, 0x5B6470); break;
         case Role::Label:
-            format_set_font_color(f, 0x5B6470);
-            format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+            xl().format_set_font_color(f, 0x5B6470);
+            xl().format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
             break;
         case Role::Caption:
-            format_set_bold(f);
-            format_set_font_color(f, 0x1F3A5F);
+            xl().format_set_bold(f);
+            xl().format_set_font_color(f, 0x1F3A5F);
             break;
         case Role::Head:
-            format_set_bold(f);
-            format_set_font_color(f, 0x1F3A5F);
-            format_set_bg_color(f, 0xE8ECF1);
-            format_set_top(f, LXW_BORDER_MEDIUM);
-            format_set_bottom(f, LXW_BORDER_THIN);
-            format_set_text_wrap(f);
-            format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM);
+            xl().format_set_bold(f);
+            xl().format_set_font_color(f, 0x1F3A5F);
+            xl().format_set_bg_color(f, 0xE8ECF1);
+            xl().format_set_top(f, LXW_BORDER_MEDIUM);
+            xl().format_set_bottom(f, LXW_BORDER_THIN);
+            xl().format_set_text_wrap(f);
+            xl().format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM);
             break;
         case Role::Heading:
-            format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM);
+            xl().format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM);
             break;
         case Role::Body:
-            format_set_text_wrap(f);
-            format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+            xl().format_set_text_wrap(f);
+            xl().format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
             break;
         case Role::Fragment: break;
         }
         if (bold)
-            format_set_bold(f);
+            xl().format_set_bold(f);
         if (underline)
-            format_set_underline(f, LXW_UNDERLINE_SINGLE);
+            xl().format_set_underline(f, LXW_UNDERLINE_SINGLE);
         if (color != kInkColor)
-            format_set_font_color(f, color & 0xFFFFFF);
+            xl().format_set_font_color(f, color & 0xFFFFFF);
         m_formats.emplace(key, f);
         return f;
     }
@@ -103,7 +144,7 @@ public:
         for (lxw_rich_string_tuple& tuple : tuples)
             pointers.push_back(&tuple);
         pointers.push_back(nullptr);
-        if (worksheet_write_rich_string(m_sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), pointers.data(),
+        if (xl().worksheet_write_rich_string(m_sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), pointers.data(),
                                         format(role))
             != LXW_NO_ERROR)
             put(row, col, t.plainText(), format(role)); // never lose the text for want of its styles
@@ -119,7 +160,7 @@ public:
     void widths()
     {
         for (const auto& [col, chars] : m_width)
-            worksheet_set_column(m_sheet, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col),
+            xl().worksheet_set_column(m_sheet, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col),
                                  std::clamp(chars * 1.1 + 2, 6.0, 48.0), nullptr);
     }
     void noteWidth(int col, int chars) { m_width[col] = std::max(m_width[col], static_cast<double>(chars)); }
@@ -128,7 +169,7 @@ private:
     void put(int row, int col, const QString& s, lxw_format* f)
     {
         const QByteArray utf8 = s.left(kMaxCellChars).toUtf8();
-        worksheet_write_string(m_sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), utf8.constData(), f);
+        xl().worksheet_write_string(m_sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), utf8.constData(), f);
     }
     // Titles, captions and headings run over the empty cells beside them: they do not widen
     // their column.
@@ -155,6 +196,12 @@ QByteArray footerText(const QString& text) { return QString(text).replace(u'&', 
 
 QByteArray reportToXlsx(const Report& report, QString* error)
 {
+    if (const QString& failure = xlsxLibrary().failure; !failure.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the spreadsheet library (%1) could not be loaded: %2")
+                         .arg(QString::fromLatin1(ZRV_XLSXWRITER_SONAME), failure);
+        return {};
+    }
     // libxlsxwriter writes to a named file: a unique one in the private working folder (or the
     // system's temporary folder when that cannot be had), removed again at once.
     QString folder = PrivateWorkFolder();
@@ -172,7 +219,7 @@ QByteArray reportToXlsx(const Report& report, QString* error)
 
     lxw_workbook_options options{};
     options.tmpdir = const_cast<char*>(tmpdir.constData());
-    lxw_workbook* book = workbook_new_opt(path.constData(), &options);
+    lxw_workbook* book = xl().workbook_new_opt(path.constData(), &options);
     if (!book) {
         if (error)
             *error = QStringLiteral("the spreadsheet library could not start a workbook");
@@ -184,23 +231,23 @@ QByteArray reportToXlsx(const Report& report, QString* error)
     properties.title = const_cast<char*>(titleUtf8.constData());
     properties.company = const_cast<char*>("Quellarin");
     properties.comments = const_cast<char*>(footerUtf8.constData());
-    workbook_set_properties(book, &properties);
+    xl().workbook_set_properties(book, &properties);
 
-    lxw_worksheet* ws = workbook_add_worksheet(book, "Report");
+    lxw_worksheet* ws = xl().workbook_add_worksheet(book, "Report");
     Sheet sheet(book, ws);
-    worksheet_set_paper(ws, report.page.paper == PaperSize::Letter ? 1 : 9);
+    xl().worksheet_set_paper(ws, report.page.paper == PaperSize::Letter ? 1 : 9);
     if (report.page.orientation == Orientation::Landscape)
-        worksheet_set_landscape(ws);
-    worksheet_fit_to_pages(ws, 1, 0);
+        xl().worksheet_set_landscape(ws);
+    xl().worksheet_fit_to_pages(ws, 1, 0);
     const QByteArray footer =
         "&L" + footerText(report.footerText) + "&R" + footerText(report.pageNumberFormat)
                                                           .replace("[Page#]", "&P")
                                                           .replace("[TotalPages#]", "&N");
-    worksheet_set_footer(ws, footer.constData());
+    xl().worksheet_set_footer(ws, footer.constData());
 
     int row = 0;
     sheet.text(row, 0, report.title, Role::Title);
-    worksheet_set_row(ws, 0, 22, nullptr);
+    xl().worksheet_set_row(ws, 0, 22, nullptr);
     ++row;
     sheet.text(row++, 0, report.printedAtText(), Role::Printed);
 
@@ -246,11 +293,11 @@ QByteArray reportToXlsx(const Report& report, QString* error)
                 // A caption's empty first line only aligns the printed head; a sheet does not need it.
                 const QString caption = cols[c]->caption.trimmed();
                 sheet.noteWidth(static_cast<int>(c), 4);
-                worksheet_write_string(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(c),
+                xl().worksheet_write_string(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(c),
                                        caption.toUtf8().constData(), sheet.format(Role::Head));
             }
             if (!headRepeated) { // the first table's head on every printed page
-                worksheet_repeat_rows(ws, static_cast<lxw_row_t>(row), static_cast<lxw_row_t>(row));
+                xl().worksheet_repeat_rows(ws, static_cast<lxw_row_t>(row), static_cast<lxw_row_t>(row));
                 headRepeated = true;
             }
             ++row;
@@ -294,7 +341,7 @@ QByteArray reportToXlsx(const Report& report, QString* error)
             lxw_image_options imageOptions{};
             const double scale = std::min(1.0, 900.0 / std::max(1, p->image.width()));
             imageOptions.x_scale = imageOptions.y_scale = scale;
-            worksheet_insert_image_buffer_opt(ws, static_cast<lxw_row_t>(row), 0,
+            xl().worksheet_insert_image_buffer_opt(ws, static_cast<lxw_row_t>(row), 0,
                                               reinterpret_cast<const unsigned char*>(png.constData()),
                                               static_cast<size_t>(png.size()), &imageOptions);
             row += static_cast<int>(p->image.height() * scale / 20) + 2; // default rows are 20 pixels high
@@ -305,13 +352,13 @@ QByteArray reportToXlsx(const Report& report, QString* error)
     sheet.widths();
     if (!breaks.empty()) {
         breaks.push_back(0);
-        worksheet_set_h_pagebreaks(ws, breaks.data());
+        xl().worksheet_set_h_pagebreaks(ws, breaks.data());
     }
 
-    const lxw_error result = workbook_close(book);
+    const lxw_error result = xl().workbook_close(book);
     if (result != LXW_NO_ERROR) {
         if (error)
-            *error = QString::fromUtf8(lxw_strerror(result));
+            *error = QString::fromUtf8(xl().lxw_strerror(result));
         return {};
     }
     QFile written(temp.fileName());
