@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QLinearGradient>
+#include <QResizeEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -49,9 +50,143 @@ void drawTextFitted(QPainter& p, const QRectF& r, int flags, const QString& text
 // ---------------------------------------------------------------------------------------------
 // MeterWidget
 
+// The inside of a meter's panel as a widget of its own: opaque, so that repainting it paints
+// nothing behind it, and masked to the panel's inside, so that the meter's edge (which blends into
+// whatever lies behind the meter) stays the meter's own.
+class MeterWidget::InsideLayer : public QWidget {
+public:
+    explicit InsideLayer(MeterWidget* meter) : QWidget(meter), m_meter(meter)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_TransparentForMouseEvents); // tool tips and clicks stay the meter's
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { m_meter->paintLayer(this); }
+
+private:
+    MeterWidget* m_meter;
+};
+
 MeterWidget::MeterWidget(QWidget* parent) : QWidget(parent), m_value(kNaN)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+QRegion MeterWidget::insideRoundedRect(const QRectF& r, double radius, double margin)
+{
+    QRegion region;
+    const QRectF in = r.adjusted(margin, margin, -margin, -margin);
+    if (!(in.width() > 0) || !(in.height() > 0))
+        return region;
+    const double rad = std::clamp(radius - margin, 0.0, std::min(in.width(), in.height()) / 2);
+    const double upper = in.top() + rad;   // the straight sides run from here ...
+    const double lower = in.bottom() - rad; // ... to here
+    const int top = static_cast<int>(std::ceil(in.top()));
+    const int bottom = static_cast<int>(std::floor(in.bottom()));
+    for (int y = top; y < bottom; ++y) {
+        // The row's edge farthest into a corner decides how far in the row starts.
+        double dy = 0;
+        if (y < upper)
+            dy = upper - y;
+        if (y + 1 > lower)
+            dy = std::max(dy, y + 1 - lower);
+        double inset = 0;
+        if (dy > 0) {
+            if (dy >= rad)
+                continue;
+            inset = rad - std::sqrt(rad * rad - dy * dy);
+        }
+        const int x0 = static_cast<int>(std::ceil(in.left() + inset));
+        const int x1 = static_cast<int>(std::floor(in.right() - inset));
+        if (x1 > x0)
+            region += QRect(x0, y, x1 - x0, 1);
+    }
+    return region;
+}
+
+void MeterWidget::placeLayer()
+{
+    m_staysInside = -1;
+    m_inside = opaqueInside() & QRegion(rect());
+    if (m_inside.isEmpty()) {
+        if (m_layer)
+            m_layer->hide();
+        return;
+    }
+    if (!m_layer)
+        m_layer = new InsideLayer(this);
+    m_layer->setGeometry(rect());
+    m_layer->setMask(m_inside);
+    m_layer->show();
+}
+
+bool MeterWidget::valueStaysInside() const
+{
+    if (m_inside.isEmpty())
+        return false;
+    if (m_staysInside >= 0)
+        return m_staysInside == 1;
+    // Painted at the values that put the pointers and marks farthest apart (no value, the ends of
+    // the scale, past both ends): every pixel that differs between them must lie inside. A
+    // squeezed meter can reach over its own edge with a pointer or an over-range mark; that one
+    // repaints whole.
+    auto* self = const_cast<MeterWidget*>(this);
+    const double kept = m_value;
+    const double span = m_max - m_min;
+    const double values[] = {kNaN, m_min, m_max, m_min + span / 2, m_max + span, m_min - span};
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    QImage first;
+    bool inside = true;
+    for (double v : values) {
+        QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        self->m_value = v;
+        {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.setFont(font());
+            self->paintMeter(p);
+        }
+        if (first.isNull()) {
+            first = img;
+            continue;
+        }
+        for (int y = 0; y < pixels.height() && inside; ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(first.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            for (int x = 0; x < pixels.width(); ++x) {
+                if (a[x] == b[x])
+                    continue;
+                const QRect at = QRectF(x / dpr, y / dpr, 1 / dpr, 1 / dpr).toAlignedRect();
+                if (!(QRegion(at) - m_inside).isEmpty()) {
+                    inside = false;
+                    break;
+                }
+            }
+        }
+        if (!inside)
+            break;
+    }
+    self->m_value = kept;
+    m_staysInside = inside ? 1 : 0;
+    return inside;
+}
+
+QRegion MeterWidget::liveRegion() const
+{
+    return valueStaysInside() ? m_inside : QRegion();
+}
+
+void MeterWidget::resizeEvent(QResizeEvent* e)
+{
+    placeLayer();
+    QWidget::resizeEvent(e);
 }
 
 void MeterWidget::setRange(double minimum, double maximum)
@@ -82,7 +217,7 @@ void MeterWidget::setValue(double value)
     m_value = value;
     valueSet(value);
     if (!had || showsDifferently(before, value))
-        changed();
+        liveChanged();
 }
 
 void MeterWidget::setNoValue()
@@ -90,7 +225,7 @@ void MeterWidget::setNoValue()
     if (!hasValue())
         return;
     m_value = kNaN;
-    changed();
+    liveChanged();
 }
 
 bool MeterWidget::hasValue() const
@@ -235,10 +370,35 @@ void MeterWidget::setFrameClock(FrameClock* clock) { m_clock = clock; }
 
 void MeterWidget::changed()
 {
+    m_staysInside = -1; // the look may have moved what the value moves
+    repaintWhole();
+}
+
+void MeterWidget::liveChanged()
+{
+    if (!valueStaysInside()) {
+        repaintWhole();
+        return;
+    }
     if (m_clock)
-        m_clock->request(this);
+        m_clock->request(m_layer);
     else
+        m_layer->update();
+}
+
+void MeterWidget::repaintWhole()
+{
+    // An opaque child is not painted again for an update of its parent: both are asked.
+    const bool layered = !m_inside.isEmpty();
+    if (m_clock) {
+        m_clock->request(this);
+        if (layered)
+            m_clock->request(m_layer);
+    } else {
         update();
+        if (layered)
+            m_layer->update();
+    }
 }
 
 void MeterWidget::lookChanged()
@@ -249,18 +409,34 @@ void MeterWidget::lookChanged()
 
 void MeterWidget::changeEvent(QEvent* e)
 {
-    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange || e->type() == QEvent::LocaleChange)
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange || e->type() == QEvent::LocaleChange) {
         lookInvalidated();
+        m_staysInside = -1;
+        if (m_layer)
+            m_layer->update();
+    }
     QWidget::changeEvent(e);
 }
 
 void MeterWidget::paintEvent(QPaintEvent*)
 {
-    ++m_paintCount;
+    // With the layer, the value is painted (and counted) there.
+    if (m_inside.isEmpty())
+        ++m_paintCount;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     paintMeter(p);
+}
+
+void MeterWidget::paintLayer(QWidget* layer)
+{
+    ++m_paintCount;
+    QPainter p(layer);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(font());
+    paintInside(p);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -277,7 +453,7 @@ AngularGauge::AngularGauge(QWidget* parent) : MeterWidget(parent)
 void AngularGauge::resetMax()
 {
     m_maxValue = m_min;
-    changed();
+    liveChanged();
 }
 
 void AngularGauge::setMaxNeedleVisible(bool visible)
@@ -285,7 +461,7 @@ void AngularGauge::setMaxNeedleVisible(bool visible)
     if (visible == m_maxVisible)
         return;
     m_maxVisible = visible;
-    changed();
+    liveChanged();
 }
 
 void AngularGauge::valueSet(double v)
@@ -294,7 +470,7 @@ void AngularGauge::valueSet(double v)
         const bool moves = m_maxVisible && std::abs(fraction(v) - fraction(m_maxValue)) > 0.001;
         m_maxValue = v;
         if (moves)
-            changed();
+            liveChanged();
     }
 }
 
@@ -329,28 +505,6 @@ void paintBezel(QPainter& p, const Dial& d)
     p.drawEllipse(d.c, d.R, d.R);
 }
 
-// The whole pixels that lie inside the bezel by more than `margin`: there the bezel covers the
-// background completely, so a face painted apart is the same there as one painted in place.
-QRegion insideBezel(const Dial& d, double margin)
-{
-    QRegion region;
-    const double r = d.R - margin;
-    if (r <= 0)
-        return region;
-    const int top = static_cast<int>(std::ceil(d.c.y() - r));
-    const int bottom = static_cast<int>(std::floor(d.c.y() + r));
-    for (int y = top; y < bottom; ++y) {
-        const double dy = std::max(std::abs(y - d.c.y()), std::abs(y + 1 - d.c.y()));
-        if (dy >= r)
-            continue;
-        const double half = std::sqrt(r * r - dy * dy);
-        const int x0 = static_cast<int>(std::ceil(d.c.x() - half));
-        const int x1 = static_cast<int>(std::floor(d.c.x() + half));
-        if (x1 > x0)
-            region += QRect(x0, y, x1 - x0, 1);
-    }
-    return region;
-}
 } // namespace
 
 bool AngularGauge::setFaceCacheEnabled(bool on)
@@ -370,19 +524,15 @@ void AngularGauge::resizeEvent(QResizeEvent* e)
     MeterWidget::resizeEvent(e);
 }
 
-void AngularGauge::paintMeter(QPainter& p)
+// Below this size the labels, at their smallest readable font, reach over the bezel; such a small
+// dial is cheap to paint whole.
+constexpr double kSmallestKeptFace = 100;
+
+bool AngularGauge::keptFace()
 {
     const Dial d(width(), height());
-    if (d.side < 4)
-        return;
-    // Below this size the labels, at their smallest readable font, reach over the bezel; such a
-    // small dial is cheap to paint whole.
-    constexpr double kSmallestKeptFace = 100;
-    if (!m_faceCacheEnabled || d.side < kSmallestKeptFace) {
-        paintFace(p);
-        paintPointers(p);
-        return;
-    }
+    if (!m_faceCacheEnabled || d.side < kSmallestKeptFace)
+        return false;
     // The face (everything but the digits and the needles) is painted once per size, scale and
     // pixel ratio into a picture that each update copies; only the bezel's outer edge, which
     // blends into whatever lies behind the widget, is painted in place.
@@ -392,16 +542,49 @@ void AngularGauge::paintMeter(QPainter& p)
         m_face.setDevicePixelRatio(dpr);
         m_face.fill(Qt::black);
         QPainter fp(&m_face);
-        fp.setRenderHints(p.renderHints());
-        fp.setFont(p.font());
+        fp.setRenderHint(QPainter::Antialiasing);
+        fp.setRenderHint(QPainter::TextAntialiasing);
+        fp.setFont(font());
         paintFace(fp);
         m_faceSize = size();
-        m_faceInside = insideBezel(d, 2.0);
     }
+    return true;
+}
+
+QRegion AngularGauge::opaqueInside() const
+{
+    // A small dial's digits may reach over its bezel (their font has a smallest size).
+    const Dial d(width(), height());
+    if (d.side < kSmallestKeptFace)
+        return {};
+    return insideRoundedRect(QRectF(d.c.x() - d.R, d.c.y() - d.R, 2 * d.R, 2 * d.R), d.R, 2.0);
+}
+
+void AngularGauge::paintInside(QPainter& p)
+{
+    if (keptFace())
+        p.drawImage(QPointF(0, 0), m_face);
+    else
+        paintFace(p);
+    paintPointers(p);
+}
+
+void AngularGauge::paintMeter(QPainter& p)
+{
+    const Dial d(width(), height());
+    if (d.side < 4)
+        return;
+    if (!keptFace()) {
+        paintFace(p);
+        paintPointers(p);
+        return;
+    }
+    // The face picture inside the bezel, the bezel's edge painted in place.
+    const QRegion inside = opaqueInside();
     p.save();
-    p.setClipRegion(QRegion(rect()) - m_faceInside);
+    p.setClipRegion(QRegion(rect()) - inside);
     paintBezel(p, d);
-    p.setClipRegion(m_faceInside);
+    p.setClipRegion(inside);
     p.drawImage(QPointF(0, 0), m_face);
     p.restore();
     paintPointers(p);
@@ -578,6 +761,15 @@ void SlidingScale::setSpan(double span)
         return;
     m_span = span;
     changed();
+}
+
+QRegion SlidingScale::opaqueInside() const
+{
+    // The panel as paintMeter() draws it: filled, with a one-pixel outline.
+    const QRectF all = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (all.width() < 8 || all.height() < 8)
+        return {};
+    return insideRoundedRect(all, all.height() * 0.06, 1 - 0.5);
 }
 
 double SlidingScale::visibleSpan() const
@@ -850,6 +1042,16 @@ void LedDisplay::setBarVisible(bool visible)
     changed();
 }
 
+QRegion LedDisplay::opaqueInside() const
+{
+    // The panel as paintMeter() draws it: filled, with an outline of this width on its edge.
+    const QRectF all = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (all.width() < 8 || all.height() < 8)
+        return {};
+    const double h = all.height();
+    return insideRoundedRect(all, h * 0.05, 1 - std::max(1.0, h * 0.02) / 2);
+}
+
 double LedDisplay::barPercent() const
 {
     if (!hasValue() || !(m_max > 0))
@@ -968,6 +1170,15 @@ void LinearGauge::setBarColor(const QColor& color)
         return;
     m_barColor = color;
     changed();
+}
+
+QRegion LinearGauge::opaqueInside() const
+{
+    // The panel as paintMeter() draws it: filled, with a one-pixel outline.
+    const QRectF all = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (all.width() < 8 || all.height() < 8)
+        return {};
+    return insideRoundedRect(all, std::min(all.width(), all.height()) * 0.05, 1 - 0.5);
 }
 
 QSize LinearGauge::sizeHint() const
