@@ -376,6 +376,9 @@ void MeterWidget::changed()
 
 void MeterWidget::liveChanged()
 {
+    // A hidden meter (another kind of the same slot) is painted whole when it is shown.
+    if (!isVisible())
+        return;
     if (!valueStaysInside()) {
         repaintWhole();
         return;

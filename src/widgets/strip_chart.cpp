@@ -977,6 +977,9 @@ void StripChart::setYRange(double minimum, double maximum)
         return;
     if (minimum > maximum)
         std::swap(minimum, maximum);
+    // The monitor sets its scale with every reading: the same range repaints nothing.
+    if (!m_view.autoY && m_view.yMin == minimum && m_view.yMax == maximum)
+        return;
     m_view.autoY = false;
     m_view.yMin = minimum;
     m_view.yMax = maximum;
@@ -1044,12 +1047,16 @@ double StripChart::timeLabelStep() const
 
 void StripChart::setXTitle(const QString& title)
 {
+    if (title == m_view.xTitle)
+        return;
     m_view.xTitle = title;
     update();
 }
 
 void StripChart::setYTitle(const QString& title)
 {
+    if (title == m_view.yTitle)
+        return;
     m_view.yTitle = title;
     update();
 }

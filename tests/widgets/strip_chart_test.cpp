@@ -337,6 +337,31 @@ TEST(StripChartLive, FollowsAndRepaintsOnlyWhatShows)
     EXPECT_EQ(chart.paintCount(), painted + 1);
     chart.setTimeWindow(kT0, -1);
     EXPECT_DOUBLE_EQ(chart.windowSpan(), 30);
+
+    // The scale and titles the monitor hands over with every reading: only a change repaints.
+    chart.setYRange(0, 100);
+    chart.setXTitle(QStringLiteral("Time (10 s)"));
+    chart.setYTitle(QStringLiteral("A"));
+    QCoreApplication::processEvents();
+    painted = chart.paintCount();
+    for (int i = 0; i < 3; ++i) {
+        chart.setYRange(100, 0);
+        chart.setXTitle(QStringLiteral("Time (10 s)"));
+        chart.setYTitle(QStringLiteral("A"));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(chart.paintCount(), painted);
+    chart.setYRange(0, 120);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chart.paintCount(), painted + 1);
+    chart.setYTitle(QStringLiteral("V"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chart.paintCount(), painted + 2);
+    chart.setAutoY(true);
+    chart.setYRange(0, 120); // back from automatic to the same fixed range
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(chart.view().autoY);
+    EXPECT_EQ(chart.paintCount(), painted + 3);
 }
 
 // The strip chart as a meter of the monitor panel and as the trend recorder's chart with six
