@@ -64,7 +64,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override { m_meter->paintLayer(this); }
+    void paintEvent(QPaintEvent* e) override { m_meter->paintLayer(this, e->region()); }
 
 private:
     MeterWidget* m_meter;
@@ -110,6 +110,7 @@ QRegion MeterWidget::insideRoundedRect(const QRectF& r, double radius, double ma
 void MeterWidget::placeLayer()
 {
     m_staysInside = -1;
+    m_liveKnown = false; // painted whole at the new size
     m_inside = opaqueInside() & QRegion(rect());
     if (m_inside.isEmpty()) {
         if (m_layer)
@@ -377,10 +378,25 @@ void MeterWidget::changed()
 void MeterWidget::liveChanged()
 {
     // A hidden meter (another kind of the same slot) is painted whole when it is shown.
-    if (!isVisible())
+    if (!isVisible()) {
+        m_liveKnown = false;
         return;
+    }
     if (!valueStaysInside()) {
         repaintWhole();
+        return;
+    }
+    std::optional<QRegion> part = takeLiveChange();
+    if (!std::exchange(m_liveKnown, true))
+        part.reset();
+    if (part && part->isEmpty())
+        return;
+    if (part) {
+        const QRegion r = *part & m_inside;
+        if (m_clock)
+            m_clock->request(m_layer, r);
+        else
+            m_layer->update(r);
         return;
     }
     if (m_clock)
@@ -389,8 +405,15 @@ void MeterWidget::liveChanged()
         m_layer->update();
 }
 
+bool MeterWidget::exposed(const QRectF& r) const
+{
+    return m_exposed.isEmpty() || m_exposed.intersects(r.toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
 void MeterWidget::repaintWhole()
 {
+    (void)takeLiveChange();
+    m_liveKnown = isVisible();
     // An opaque child is not painted again for an update of its parent: both are asked.
     const bool layered = !m_inside.isEmpty();
     if (m_clock) {
@@ -421,25 +444,32 @@ void MeterWidget::changeEvent(QEvent* e)
     QWidget::changeEvent(e);
 }
 
-void MeterWidget::paintEvent(QPaintEvent*)
+void MeterWidget::paintEvent(QPaintEvent* e)
 {
     // With the layer, the value is painted (and counted) there.
     if (m_inside.isEmpty())
         ++m_paintCount;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    paintMeter(p);
+    paintFor(this, e->region(), false);
 }
 
-void MeterWidget::paintLayer(QWidget* layer)
+void MeterWidget::paintLayer(QWidget* layer, const QRegion& region)
 {
     ++m_paintCount;
-    QPainter p(layer);
+    paintFor(layer, region, true);
+}
+
+void MeterWidget::paintFor(QWidget* device, const QRegion& region, bool inside)
+{
+    QPainter p(device);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font());
-    paintInside(p);
+    m_exposed = region;
+    if (inside)
+        paintInside(p);
+    else
+        paintMeter(p);
+    m_exposed = QRegion();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1062,54 +1092,44 @@ double LedDisplay::barPercent() const
     return std::clamp(m_value / m_max * 100.0, 0.0, 100.0);
 }
 
-void LedDisplay::paintMeter(QPainter& p)
+LedDisplay::Shown LedDisplay::shownNow() const
 {
-    const QRectF all = QRectF(rect()).adjusted(1, 1, -1, -1);
-    if (all.width() < 8 || all.height() < 8)
-        return;
-    const double h = all.height();
-    const double pad = std::max(2.0, std::min(h, all.width()) * 0.05);
+    Shown s;
+    if (!hasValue())
+        s.text = QStringLiteral("-");
+    else if (std::isinf(m_value))
+        s.text = m_value > 0 ? QStringLiteral("0L") : QStringLiteral("-0L");
+    else
+        s.text = valueText();
+    s.hasValue = hasValue();
+    s.lit = qRound(barPercent() / 100.0 * kBarLeds);
+    return s;
+}
 
-    QLinearGradient bg(all.topLeft(), all.bottomLeft());
-    bg.setColorAt(0, QColor(30, 32, 34));
-    bg.setColorAt(1, QColor(8, 9, 10));
-    p.setPen(QPen(QColor(90, 92, 96), std::max(1.0, h * 0.02)));
-    p.setBrush(bg);
-    p.drawRoundedRect(all, h * 0.05, h * 0.05);
-
-    const QColor off = mix(QColor(16, 17, 18), m_color, 0.13);
-    const QRectF inner = all.adjusted(pad, pad, -pad, -pad);
+LedDisplay::Geometry LedDisplay::geometry(int places) const
+{
+    Geometry g;
+    g.all = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const double h = g.all.height();
+    g.pad = std::max(2.0, std::min(h, g.all.width()) * 0.05);
+    const QRectF inner = g.all.adjusted(g.pad, g.pad, -g.pad, -g.pad);
     double top = inner.top();
     if (!m_title.isEmpty()) {
         const double th = inner.height() * 0.16;
-        p.setPen(QColor(190, 194, 198));
-        drawTextFitted(p, QRectF(inner.left(), top, inner.width(), th), Qt::AlignLeft | Qt::AlignVCenter, m_title,
-                       scaledFont(th * 0.85));
-        top += th + pad * 0.3;
+        g.title = QRectF(inner.left(), top, inner.width(), th);
+        top += th + g.pad * 0.3;
     }
     double bottom = inner.bottom();
-    QRectF bar;
     if (m_barVisible) {
         const double bh = std::max(3.0, inner.height() * 0.12);
-        bar = QRectF(inner.left(), bottom - bh, inner.width(), bh);
-        bottom = bar.top() - pad * 0.6;
+        g.bar = QRectF(inner.left(), bottom - bh, inner.width(), bh);
+        bottom = g.bar.top() - g.pad * 0.6;
     }
-    // Digits with the unit to their right in small letters.
-    QString text;
-    if (!hasValue())
-        text = QStringLiteral("-");
-    else if (std::isinf(m_value))
-        text = m_value > 0 ? QStringLiteral("0L") : QStringLiteral("-0L");
-    else
-        text = valueText();
-    const QLocale locale;
-    const QList<LedCell> cells = ledCells(text, locale.decimalPoint().at(0));
-    const int places = std::max(m_digits, static_cast<int>(cells.size()));
     const double areaH = bottom - top;
     double unitW = 0;
-    QFont unitFont = scaledFont(areaH * 0.28, true);
+    g.unitFont = scaledFont(areaH * 0.28, true);
     if (!m_unit.isEmpty())
-        unitW = QFontMetricsF(unitFont).horizontalAdvance(m_unit) + pad;
+        unitW = QFontMetricsF(g.unitFont).horizontalAdvance(m_unit) + g.pad;
     unitW = std::min(unitW, inner.width() * 0.3);
     const double room = inner.width() - unitW;
     // A digit cell is 0.55 of its height wide, plus a gap for the point.
@@ -1123,29 +1143,116 @@ void LedDisplay::paintMeter(QPainter& p)
     }
     const double digitsRight = inner.left() + room;
     const double y = top + (areaH - digitH) / 2;
-    const QColor litColor = hasValue() ? m_color : m_color.darker(180);
     for (int i = 0; i < places; ++i) {
         const int fromRight = places - 1 - i;
-        const LedCell cell = fromRight < cells.size() ? cells[cells.size() - 1 - fromRight] : LedCell{};
-        const QRectF box(digitsRight - (fromRight + 1) * stepW + (stepW - cellW) * 0.2, y, cellW, digitH);
-        paintDigit(p, box, cell, litColor, off);
+        g.boxes.append(QRectF(digitsRight - (fromRight + 1) * stepW + (stepW - cellW) * 0.2, y, cellW, digitH));
     }
-    if (!m_unit.isEmpty()) {
+    g.unit = QRectF(digitsRight + g.pad, top, unitW - g.pad, areaH);
+    return g;
+}
+
+QRectF LedDisplay::Geometry::cellReach(int i) const
+{
+    // The segments lean right by up to 0.08 of the height, and the point sits right of the cell.
+    const QRectF& b = boxes[i];
+    return b.adjusted(-1, -1, b.width() * 0.3 + b.height() * 0.08 + 1, 1);
+}
+
+QRectF LedDisplay::Geometry::led(int i) const
+{
+    const double gap = std::max(1.0, bar.width() * 0.006);
+    const double w = (bar.width() - gap * (kBarLeds - 1)) / kBarLeds;
+    return QRectF(bar.left() + i * (w + gap), bar.top(), w, bar.height());
+}
+
+namespace {
+// The digit places a text takes on a display of `digits` places.
+QList<LedCell> shownCells(const QString& text)
+{
+    return ledCells(text, QLocale().decimalPoint().at(0));
+}
+} // namespace
+
+std::optional<QRegion> LedDisplay::takeLiveChange()
+{
+    const Shown now = shownNow();
+    const Shown was = std::exchange(m_shown, now);
+    const QList<LedCell> a = shownCells(was.text);
+    const QList<LedCell> b = shownCells(now.text);
+    const int places = std::max(m_digits, static_cast<int>(b.size()));
+    if (places != std::max(m_digits, static_cast<int>(a.size())) || was.hasValue != now.hasValue)
+        return std::nullopt; // every digit moves or changes its colour
+    const Geometry g = geometry(places);
+    QRegion changed;
+    auto cellAt = [](const QList<LedCell>& cells, int fromRight) {
+        return fromRight < cells.size() ? cells[cells.size() - 1 - fromRight] : LedCell{};
+    };
+    for (int i = 0; i < places; ++i) {
+        const int fromRight = places - 1 - i;
+        const LedCell x = cellAt(a, fromRight), y = cellAt(b, fromRight);
+        if (x.segments != y.segments || x.point != y.point)
+            changed += g.cellReach(i).toAlignedRect();
+    }
+    if (m_barVisible) {
+        for (int i = std::min(was.lit, now.lit); i < std::max(was.lit, now.lit); ++i)
+            changed += g.led(std::clamp(i, 0, kBarLeds - 1)).toAlignedRect().adjusted(-1, -1, 1, 1);
+    }
+    return changed;
+}
+
+bool LedDisplay::showsDifferently(double before, double after) const
+{
+    // The bar's LEDs count too: a reading may light one without moving the digits.
+    auto lit = [this](double v) { return m_max > 0 ? qRound(std::clamp(v / m_max * 100.0, 0.0, 100.0) / 100.0 * kBarLeds) : 0; };
+    return MeterWidget::showsDifferently(before, after) || (m_barVisible && lit(before) != lit(after));
+}
+
+void LedDisplay::paintMeter(QPainter& p)
+{
+    const QRectF all = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (all.width() < 8 || all.height() < 8)
+        return;
+    const double h = all.height();
+
+    QLinearGradient bg(all.topLeft(), all.bottomLeft());
+    bg.setColorAt(0, QColor(30, 32, 34));
+    bg.setColorAt(1, QColor(8, 9, 10));
+    p.setPen(QPen(QColor(90, 92, 96), std::max(1.0, h * 0.02)));
+    p.setBrush(bg);
+    p.drawRoundedRect(all, h * 0.05, h * 0.05);
+
+    const Shown shown = shownNow();
+    const QList<LedCell> cells = shownCells(shown.text);
+    const int places = std::max(m_digits, static_cast<int>(cells.size()));
+    const Geometry g = geometry(places);
+    const QColor off = mix(QColor(16, 17, 18), m_color, 0.13);
+    // A reading repaints only the digits and LEDs it changed: the others are left out.
+    if (!m_title.isEmpty() && exposed(g.title)) {
+        p.setPen(QColor(190, 194, 198));
+        drawTextFitted(p, g.title, Qt::AlignLeft | Qt::AlignVCenter, m_title, scaledFont(g.title.height() * 0.85));
+    }
+    // Digits with the unit to their right in small letters.
+    const QColor litColor = hasValue() ? m_color : m_color.darker(180);
+    for (int i = 0; i < places; ++i) {
+        if (!exposed(g.cellReach(i)))
+            continue;
+        const int fromRight = places - 1 - i;
+        const LedCell cell = fromRight < cells.size() ? cells[cells.size() - 1 - fromRight] : LedCell{};
+        paintDigit(p, g.boxes[i], cell, litColor, off);
+    }
+    if (!m_unit.isEmpty() && exposed(g.unit)) {
         p.setPen(m_color);
-        drawTextFitted(p, QRectF(digitsRight + pad, top, unitW - pad, areaH), Qt::AlignLeft | Qt::AlignBottom,
-                       m_unit, unitFont);
+        drawTextFitted(p, g.unit, Qt::AlignLeft | Qt::AlignBottom, m_unit, g.unitFont);
     }
 
     if (m_barVisible) {
-        constexpr int kLeds = 20;
-        const double gap = std::max(1.0, bar.width() * 0.006);
-        const double w = (bar.width() - gap * (kLeds - 1)) / kLeds;
-        const int lit = qRound(barPercent() / 100.0 * kLeds);
-        for (int i = 0; i < kLeds; ++i) {
-            const QRectF led(bar.left() + i * (w + gap), bar.top(), w, bar.height());
+        for (int i = 0; i < kBarLeds; ++i) {
+            const QRectF led = g.led(i);
+            if (!exposed(led))
+                continue;
             p.setPen(Qt::NoPen);
-            p.setBrush(i < lit ? m_color : off);
-            p.drawRoundedRect(led, std::min(w, bar.height()) * 0.2, std::min(w, bar.height()) * 0.2);
+            p.setBrush(i < shown.lit ? m_color : off);
+            p.drawRoundedRect(led, std::min(led.width(), g.bar.height()) * 0.2, std::min(led.width(), g.bar.height()) * 0.2);
         }
     }
 }

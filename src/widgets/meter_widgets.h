@@ -12,6 +12,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 namespace zrv {
 
 class FrameClock;
@@ -94,6 +96,13 @@ protected:
     // Paints what lies inside opaqueInside() (the painter is clipped to it); by default the whole
     // meter.
     virtual void paintInside(QPainter& p) { paintMeter(p); }
+    // The parts of the inside whose picture changed since the last call, as far as the kind can
+    // tell them apart (nothing: none changed; no answer: the whole inside); the kind keeps what it
+    // shows now for the next call.
+    virtual std::optional<QRegion> takeLiveChange() { return std::nullopt; }
+    // Whether a paint reaches `r` (widget coordinates): a partial repaint may leave out whatever
+    // lies elsewhere.
+    bool exposed(const QRectF& r) const;
     // Whole pixels lying inside the rounded rectangle `r` (corner radius `radius`) by more than
     // `margin` (a negative margin reaches outside it, e.g. over an outline's outer half): there
     // an opaque fill of the shape covers the background completely, edge smoothing included.
@@ -136,13 +145,15 @@ protected:
 private:
     class InsideLayer;
     friend class InsideLayer;
-    void paintLayer(QWidget* layer);
+    void paintLayer(QWidget* layer, const QRegion& region);
     // The meter and its layer are painted at the next frame (or update()).
     void repaintWhole();
     // The layer goes over opaqueInside() of the present size.
     void placeLayer();
     // Whether everything the value moves lies inside the layer at this size and look.
     bool valueStaysInside() const;
+    // Paints the meter (or its inside) for a paint of `region`.
+    void paintFor(QWidget* device, const QRegion& region, bool inside);
 
     int m_paintCount = 0;
     FrameClock* m_clock = nullptr;
@@ -151,6 +162,10 @@ private:
     QRegion m_inside;
     // valueStaysInside(), found out once per size and look.
     mutable int m_staysInside = -1;
+    // What the paint under way covers (empty: everything).
+    QRegion m_exposed;
+    // Whether takeLiveChange() knows what the screen shows (not after the meter was hidden).
+    bool m_liveKnown = false;
 };
 
 // A round dial over 270 degrees with a value needle, a thin maximum needle that holds the highest
@@ -245,8 +260,34 @@ public:
 protected:
     void paintMeter(QPainter& p) override;
     QRegion opaqueInside() const override;
+    std::optional<QRegion> takeLiveChange() override;
+    bool showsDifferently(double before, double after) const override;
 
 private:
+    static constexpr int kBarLeds = 20;
+    // What the display shows of its value.
+    struct Shown {
+        QString text;
+        bool hasValue = false;
+        int lit = 0; // LEDs of the bar
+    };
+    Shown shownNow() const;
+    // Where the parts lie for `places` digit places.
+    struct Geometry {
+        QRectF all;
+        double pad = 0;
+        QRectF title;
+        QList<QRectF> boxes; // the digit places, left to right
+        QRectF unit;
+        QFont unitFont;
+        QRectF bar;
+        // All that digit place i paints (its segments lean, its point sits beside it).
+        QRectF cellReach(int i) const;
+        QRectF led(int i) const;
+    };
+    Geometry geometry(int places) const;
+
+    Shown m_shown;
     QColor m_color;
     int m_digits = 6;
     bool m_barVisible = true;
