@@ -130,6 +130,10 @@ bool MeterWidget::valueStaysInside() const
         return false;
     if (m_staysInside >= 0)
         return m_staysInside == 1;
+    if (!valueMayReachOut()) {
+        m_staysInside = 1;
+        return true;
+    }
     // Painted at the values that put the pointers and marks farthest apart (no value, the ends of
     // the scale, past both ends): every pixel that differs between them must lie inside. A
     // squeezed meter can reach over its own edge with a pointer or an over-range mark; that one

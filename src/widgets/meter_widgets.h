@@ -100,6 +100,9 @@ protected:
     // tell them apart (nothing: none changed; no answer: the whole inside); the kind keeps what it
     // shows now for the next call.
     virtual std::optional<QRegion> takeLiveChange() { return std::nullopt; }
+    // Whether a pointer or mark may reach over the edge of opaqueInside() (then it is looked
+    // at by painting the extremes once per size and look).
+    virtual bool valueMayReachOut() const { return true; }
     // Whether a paint reaches `r` (widget coordinates): a partial repaint may leave out whatever
     // lies elsewhere.
     bool exposed(const QRectF& r) const;
@@ -197,6 +200,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     QRegion opaqueInside() const override;
     void paintInside(QPainter& p) override;
+    // Digits, needles, hub and over-range mark all lie on the face.
+    bool valueMayReachOut() const override { return false; }
 
 private:
     // Whether the face is kept as a picture at this size; makes it when it is missing.

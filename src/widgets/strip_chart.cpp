@@ -670,7 +670,18 @@ void StripChart::paint(QPainter& p, const QRectF& rect, const ChartData* data, c
     const QFont font = labelFont(base, l.px);
     const QFontMetricsF fm(font);
     const QColor ink(40, 42, 46);
-    p.fillRect(rect, view.background);
+    // The background goes only where the plot's own fill does not cover every pixel: each live
+    // sample repaints the chart, and filling the plot's area twice was a fifth of that paint.
+    const QRect solid(QPoint(static_cast<int>(std::ceil(l.plot.left())), static_cast<int>(std::ceil(l.plot.top()))),
+                      QPoint(static_cast<int>(std::floor(l.plot.right())) - 1, static_cast<int>(std::floor(l.plot.bottom())) - 1));
+    if (view.plotBackground.alpha() == 255 && solid.isValid()) {
+        p.save();
+        p.setClipRegion(QRegion(rect.toAlignedRect()) - solid, Qt::IntersectClip);
+        p.fillRect(rect, view.background);
+        p.restore();
+    } else {
+        p.fillRect(rect, view.background);
+    }
     p.fillRect(l.plot, view.plotBackground);
 
     // Grid and y labels.
