@@ -678,11 +678,14 @@ void StripChart::paint(QPainter& p, const QRectF& rect, const ChartData* data, c
         p.save();
         p.setClipRegion(QRegion(rect.toAlignedRect()) - solid, Qt::IntersectClip);
         p.fillRect(rect, view.background);
+        p.fillRect(l.plot, view.plotBackground); // the plot's edge, where it shares pixels
         p.restore();
+        // Whole pixels: filled straight, without working out a coverage for each.
+        p.fillRect(solid, view.plotBackground);
     } else {
         p.fillRect(rect, view.background);
+        p.fillRect(l.plot, view.plotBackground);
     }
-    p.fillRect(l.plot, view.plotBackground);
 
     // Grid and y labels.
     const int yDecimals = stepDecimals(l.y.step);
