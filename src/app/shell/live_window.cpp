@@ -240,7 +240,7 @@ private:
 // hints changed.
 class SteadyLabelBox : public QWidget {
 public:
-    explicit SteadyLabelBox(QLabel* label) : m_label(label)
+    SteadyLabelBox(QLabel* label, QWidget* parent) : QWidget(parent), m_label(label)
     {
         setObjectName(label->objectName() + QStringLiteral("Box"));
         setSizePolicy(label->sizePolicy());
@@ -307,10 +307,7 @@ void LiveWindow::relayoutOnlyWhenHintsChange(QWidget* pages)
 
 QWidget* LiveWindow::steadyLabelBox(QLabel* label)
 {
-    QWidget* parent = label->parentWidget();
-    auto* box = new SteadyLabelBox(label);
-    box->setParent(parent);
-    return box;
+    return new SteadyLabelBox(label, label->parentWidget());
 }
 
 // ---- the status line ------------------------------------------------------------------------

@@ -135,8 +135,8 @@ protected:
     void relayoutOnlyWhenHintsChange(QWidget* pages);
     // The same one level down, for a label whose text follows the readings: returned is a box
     // holding `label` to put into the layout in its place, which asks the layouts above it for
-    // room again only when the label's size hints change (with the same size policy, limits and
-    // hints as the label, so it gets the room the label would have got).
+    // room again only when the label's size hints change (with the label's size policy and limits
+    // as they are when the box is made, and its hints, so it gets the room the label would get).
     static QWidget* steadyLabelBox(QLabel* label);
 
     // ---- the status line ------------------------------------------------------------------------
