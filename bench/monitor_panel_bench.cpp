@@ -7,7 +7,8 @@
 // as a ratio (goal >= 0.97), the rounds per second where the window counts them, and the
 // process's CPU as a share of one core (goal < 3 %). The windows are shown and painted, offscreen
 // and, when xvfb-run is there, on an X server (the program runs itself once under each).
-// Usage: monitor_panel_bench [seconds per window]
+// Usage: monitor_panel_bench [seconds per window] [gauges|leds|charts|trend|status ...]
+// (the windows named, all of them without a name; for profiling one window alone).
 #include "status_window.h"
 #include "link_test_support.h"
 #include "meter_settings.h"
@@ -245,8 +246,9 @@ void print(const char* what, const Result& r)
     std::fflush(stdout);
 }
 
-int child(int argc, char** argv, double seconds)
+int child(int argc, char** argv, double seconds, const QStringList& only)
 {
+    auto wanted = [&only](const char* name) { return only.isEmpty() || only.contains(QLatin1String(name)); };
     QApplication app(argc, argv);
     // The starter runs its start/run/stop cycle, and the monitor's four signals ramp without a
     // pause, so that every reading changes what a meter shows (the worst case for painting).
@@ -267,11 +269,16 @@ int child(int argc, char** argv, double seconds)
     const quint16 port = sim.port(QStringLiteral("tcp"));
     std::printf("platform %s, Modbus TCP, %.0f s per window after %.1f s of warm-up\n",
                 qPrintable(QGuiApplication::platformName()), seconds, kWarmUpMs / 1000.0);
-    print("monitor, 4 angular gauges:", monitorPanel(port, mtAngularGauge, seconds));
-    print("monitor, 4 LED displays:", monitorPanel(port, mtLedDisplay, seconds));
-    print("monitor, 4 strip charts:", monitorPanel(port, mtStripChart, seconds));
-    print("trend recorder, 6 channels:", trendRecorder(port, seconds));
-    print("status, Diagnostics On:", statusWindow(port, seconds));
+    if (wanted("gauges"))
+        print("monitor, 4 angular gauges:", monitorPanel(port, mtAngularGauge, seconds));
+    if (wanted("leds"))
+        print("monitor, 4 LED displays:", monitorPanel(port, mtLedDisplay, seconds));
+    if (wanted("charts"))
+        print("monitor, 4 strip charts:", monitorPanel(port, mtStripChart, seconds));
+    if (wanted("trend"))
+        print("trend recorder, 6 channels:", trendRecorder(port, seconds));
+    if (wanted("status"))
+        print("status, Diagnostics On:", statusWindow(port, seconds));
     return 0;
 }
 
@@ -299,21 +306,26 @@ int main(int argc, char** argv)
 {
     double seconds = 10.0;
     bool isChild = false;
+    QStringList only;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
+        bool isNumber = false;
+        const double n = a.toDouble(&isNumber);
         if (a == "--child")
             isChild = true;
-        else
-            seconds = std::max(1.0, a.toDouble());
+        else if (isNumber)
+            seconds = std::max(1.0, n);
+        else if (!a.startsWith('-'))
+            only << QString::fromLatin1(a);
     }
     if (isChild)
-        return child(argc, argv, seconds);
+        return child(argc, argv, seconds, only);
 
     QCoreApplication app(argc, argv);
     std::printf("monitor_panel_bench: the live windows at the link's default settings (pause %d ms)\n",
                 int(ModbusSettingsOfFields(SerialSetupFields()).Delay.BetweenCommands));
     std::fflush(stdout);
-    const QStringList args = {QStringLiteral("--child"), QString::number(seconds)};
+    const QStringList args = QStringList{QStringLiteral("--child"), QString::number(seconds)} + only;
     QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
     offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     int rc = runChild(QString(), args, offscreen);

@@ -22,19 +22,35 @@ FrameClock::FrameClock(QObject* parent) : QObject(parent)
     connect(&m_timer, &QTimer::timeout, this, &FrameClock::flush);
 }
 
+FrameClock::Entry& FrameClock::entryOf(QWidget* w)
+{
+    if (!m_timer.isActive())
+        m_timer.start();
+    const auto at = std::find_if(m_dirty.begin(), m_dirty.end(), [w](const Entry& e) { return e.widget == w; });
+    if (at != m_dirty.end())
+        return *at;
+    m_dirty.push_back({w, {}, {}, false});
+    return m_dirty.back();
+}
+
 void FrameClock::request(QWidget* w, std::function<void()> before)
 {
     if (!w)
         return;
-    const auto at = std::find_if(m_dirty.begin(), m_dirty.end(), [w](const Entry& e) { return e.widget == w; });
-    if (at != m_dirty.end()) {
-        if (before)
-            at->before = std::move(before);
-    } else {
-        m_dirty.push_back({w, std::move(before)});
-    }
-    if (!m_timer.isActive())
-        m_timer.start();
+    Entry& e = entryOf(w);
+    if (before)
+        e.before = std::move(before);
+    e.whole = true;
+    e.region = QRegion();
+}
+
+void FrameClock::request(QWidget* w, const QRegion& region)
+{
+    if (!w || region.isEmpty())
+        return;
+    Entry& e = entryOf(w);
+    if (!e.whole)
+        e.region += region;
 }
 
 void FrameClock::flush()
@@ -53,7 +69,10 @@ void FrameClock::flush()
             e.before();
         if (!e.widget->isVisible())
             continue;
-        e.widget->update();
+        if (e.whole)
+            e.widget->update();
+        else
+            e.widget->update(e.region);
         if (QWidget* w = e.widget->window(); std::find(windows.begin(), windows.end(), w) == windows.end())
             windows.push_back(w);
     }

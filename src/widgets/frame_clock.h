@@ -7,6 +7,7 @@
 // changed together are painted together.
 #include <QObject>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 
 #include <functional>
@@ -24,6 +25,8 @@ public:
     // `w` is painted at the next frame; `before` runs first (e.g. to take new samples). A widget
     // that asks again before its frame is painted once, and its latest `before` runs.
     void request(QWidget* w, std::function<void()> before = {});
+    // Only `region` of `w` is painted at the next frame (added to what it asked for before).
+    void request(QWidget* w, const QRegion& region);
     // Paints everything that asked, now (before a picture of the window is taken, for example).
     void flush();
     bool pending() const { return !m_dirty.empty(); }
@@ -35,7 +38,10 @@ private:
     struct Entry {
         QPointer<QWidget> widget;
         std::function<void()> before;
+        QRegion region; // the parts asked for, unless the whole widget was
+        bool whole = false;
     };
+    Entry& entryOf(QWidget* w);
     std::vector<Entry> m_dirty;
     QTimer m_timer;
     int m_frames = 0;

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QLinearGradient>
+#include <QResizeEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -49,9 +50,148 @@ void drawTextFitted(QPainter& p, const QRectF& r, int flags, const QString& text
 // ---------------------------------------------------------------------------------------------
 // MeterWidget
 
+// The inside of a meter's panel as a widget of its own: opaque, so that repainting it paints
+// nothing behind it, and masked to the panel's inside, so that the meter's edge (which blends into
+// whatever lies behind the meter) stays the meter's own.
+class MeterWidget::InsideLayer : public QWidget {
+public:
+    explicit InsideLayer(MeterWidget* meter) : QWidget(meter), m_meter(meter)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_TransparentForMouseEvents); // tool tips and clicks stay the meter's
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override { m_meter->paintLayer(this, e->region()); }
+
+private:
+    MeterWidget* m_meter;
+};
+
 MeterWidget::MeterWidget(QWidget* parent) : QWidget(parent), m_value(kNaN)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+QRegion MeterWidget::insideRoundedRect(const QRectF& r, double radius, double margin)
+{
+    QRegion region;
+    const QRectF in = r.adjusted(margin, margin, -margin, -margin);
+    if (!(in.width() > 0) || !(in.height() > 0))
+        return region;
+    const double rad = std::clamp(radius - margin, 0.0, std::min(in.width(), in.height()) / 2);
+    const double upper = in.top() + rad;   // the straight sides run from here ...
+    const double lower = in.bottom() - rad; // ... to here
+    const int top = static_cast<int>(std::ceil(in.top()));
+    const int bottom = static_cast<int>(std::floor(in.bottom()));
+    for (int y = top; y < bottom; ++y) {
+        // The row's edge farthest into a corner decides how far in the row starts.
+        double dy = 0;
+        if (y < upper)
+            dy = upper - y;
+        if (y + 1 > lower)
+            dy = std::max(dy, y + 1 - lower);
+        double inset = 0;
+        if (dy > 0) {
+            if (dy >= rad)
+                continue;
+            inset = rad - std::sqrt(rad * rad - dy * dy);
+        }
+        const int x0 = static_cast<int>(std::ceil(in.left() + inset));
+        const int x1 = static_cast<int>(std::floor(in.right() - inset));
+        if (x1 > x0)
+            region += QRect(x0, y, x1 - x0, 1);
+    }
+    return region;
+}
+
+void MeterWidget::placeLayer()
+{
+    m_staysInside = -1;
+    m_liveKnown = false; // painted whole at the new size
+    m_inside = opaqueInside() & QRegion(rect());
+    if (m_inside.isEmpty()) {
+        if (m_layer)
+            m_layer->hide();
+        return;
+    }
+    if (!m_layer)
+        m_layer = new InsideLayer(this);
+    m_layer->setGeometry(rect());
+    m_layer->setMask(m_inside);
+    m_layer->show();
+}
+
+bool MeterWidget::valueStaysInside() const
+{
+    if (m_inside.isEmpty())
+        return false;
+    if (m_staysInside >= 0)
+        return m_staysInside == 1;
+    if (!valueMayReachOut()) {
+        m_staysInside = 1;
+        return true;
+    }
+    // Painted at the values that put the pointers and marks farthest apart (no value, the ends of
+    // the scale, past both ends): every pixel that differs between them must lie inside. A
+    // squeezed meter can reach over its own edge with a pointer or an over-range mark; that one
+    // repaints whole.
+    auto* self = const_cast<MeterWidget*>(this);
+    const double kept = m_value;
+    const double span = m_max - m_min;
+    const double values[] = {kNaN, m_min, m_max, m_min + span / 2, m_max + span, m_min - span};
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    QImage first;
+    bool inside = true;
+    for (double v : values) {
+        QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        self->m_value = v;
+        {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.setFont(font());
+            self->paintMeter(p);
+        }
+        if (first.isNull()) {
+            first = img;
+            continue;
+        }
+        for (int y = 0; y < pixels.height() && inside; ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(first.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            for (int x = 0; x < pixels.width(); ++x) {
+                if (a[x] == b[x])
+                    continue;
+                const QRect at = QRectF(x / dpr, y / dpr, 1 / dpr, 1 / dpr).toAlignedRect();
+                if (!(QRegion(at) - m_inside).isEmpty()) {
+                    inside = false;
+                    break;
+                }
+            }
+        }
+        if (!inside)
+            break;
+    }
+    self->m_value = kept;
+    m_staysInside = inside ? 1 : 0;
+    return inside;
+}
+
+QRegion MeterWidget::liveRegion() const
+{
+    return valueStaysInside() ? m_inside : QRegion();
+}
+
+void MeterWidget::resizeEvent(QResizeEvent* e)
+{
+    placeLayer();
+    QWidget::resizeEvent(e);
 }
 
 void MeterWidget::setRange(double minimum, double maximum)
@@ -82,7 +222,7 @@ void MeterWidget::setValue(double value)
     m_value = value;
     valueSet(value);
     if (!had || showsDifferently(before, value))
-        changed();
+        liveChanged();
 }
 
 void MeterWidget::setNoValue()
@@ -90,7 +230,7 @@ void MeterWidget::setNoValue()
     if (!hasValue())
         return;
     m_value = kNaN;
-    changed();
+    liveChanged();
 }
 
 bool MeterWidget::hasValue() const
@@ -235,10 +375,60 @@ void MeterWidget::setFrameClock(FrameClock* clock) { m_clock = clock; }
 
 void MeterWidget::changed()
 {
+    m_staysInside = -1; // the look may have moved what the value moves
+    repaintWhole();
+}
+
+void MeterWidget::liveChanged()
+{
+    // A hidden meter (another kind of the same slot) is painted whole when it is shown.
+    if (!isVisible()) {
+        m_liveKnown = false;
+        return;
+    }
+    if (!valueStaysInside()) {
+        repaintWhole();
+        return;
+    }
+    std::optional<QRegion> part = takeLiveChange();
+    if (!std::exchange(m_liveKnown, true))
+        part.reset();
+    if (part && part->isEmpty())
+        return;
+    if (part) {
+        const QRegion r = *part & m_inside;
+        if (m_clock)
+            m_clock->request(m_layer, r);
+        else
+            m_layer->update(r);
+        return;
+    }
     if (m_clock)
-        m_clock->request(this);
+        m_clock->request(m_layer);
     else
+        m_layer->update();
+}
+
+bool MeterWidget::exposed(const QRectF& r) const
+{
+    return m_exposed.isEmpty() || m_exposed.intersects(r.toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+void MeterWidget::repaintWhole()
+{
+    (void)takeLiveChange();
+    m_liveKnown = isVisible();
+    // An opaque child is not painted again for an update of its parent: both are asked.
+    const bool layered = !m_inside.isEmpty();
+    if (m_clock) {
+        m_clock->request(this);
+        if (layered)
+            m_clock->request(m_layer);
+    } else {
         update();
+        if (layered)
+            m_layer->update();
+    }
 }
 
 void MeterWidget::lookChanged()
@@ -249,18 +439,41 @@ void MeterWidget::lookChanged()
 
 void MeterWidget::changeEvent(QEvent* e)
 {
-    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange || e->type() == QEvent::LocaleChange)
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange || e->type() == QEvent::LocaleChange) {
         lookInvalidated();
+        m_staysInside = -1;
+        if (m_layer)
+            m_layer->update();
+    }
     QWidget::changeEvent(e);
 }
 
-void MeterWidget::paintEvent(QPaintEvent*)
+void MeterWidget::paintEvent(QPaintEvent* e)
+{
+    // With the layer, the value is painted (and counted) there.
+    if (m_inside.isEmpty())
+        ++m_paintCount;
+    paintFor(this, e->region(), false);
+}
+
+void MeterWidget::paintLayer(QWidget* layer, const QRegion& region)
 {
     ++m_paintCount;
-    QPainter p(this);
+    paintFor(layer, region, true);
+}
+
+void MeterWidget::paintFor(QWidget* device, const QRegion& region, bool inside)
+{
+    QPainter p(device);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    paintMeter(p);
+    p.setFont(font());
+    m_exposed = region;
+    if (inside)
+        paintInside(p);
+    else
+        paintMeter(p);
+    m_exposed = QRegion();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -277,7 +490,7 @@ AngularGauge::AngularGauge(QWidget* parent) : MeterWidget(parent)
 void AngularGauge::resetMax()
 {
     m_maxValue = m_min;
-    changed();
+    liveChanged();
 }
 
 void AngularGauge::setMaxNeedleVisible(bool visible)
@@ -285,7 +498,7 @@ void AngularGauge::setMaxNeedleVisible(bool visible)
     if (visible == m_maxVisible)
         return;
     m_maxVisible = visible;
-    changed();
+    liveChanged();
 }
 
 void AngularGauge::valueSet(double v)
@@ -294,7 +507,7 @@ void AngularGauge::valueSet(double v)
         const bool moves = m_maxVisible && std::abs(fraction(v) - fraction(m_maxValue)) > 0.001;
         m_maxValue = v;
         if (moves)
-            changed();
+            liveChanged();
     }
 }
 
@@ -329,28 +542,6 @@ void paintBezel(QPainter& p, const Dial& d)
     p.drawEllipse(d.c, d.R, d.R);
 }
 
-// The whole pixels that lie inside the bezel by more than `margin`: there the bezel covers the
-// background completely, so a face painted apart is the same there as one painted in place.
-QRegion insideBezel(const Dial& d, double margin)
-{
-    QRegion region;
-    const double r = d.R - margin;
-    if (r <= 0)
-        return region;
-    const int top = static_cast<int>(std::ceil(d.c.y() - r));
-    const int bottom = static_cast<int>(std::floor(d.c.y() + r));
-    for (int y = top; y < bottom; ++y) {
-        const double dy = std::max(std::abs(y - d.c.y()), std::abs(y + 1 - d.c.y()));
-        if (dy >= r)
-            continue;
-        const double half = std::sqrt(r * r - dy * dy);
-        const int x0 = static_cast<int>(std::ceil(d.c.x() - half));
-        const int x1 = static_cast<int>(std::floor(d.c.x() + half));
-        if (x1 > x0)
-            region += QRect(x0, y, x1 - x0, 1);
-    }
-    return region;
-}
 } // namespace
 
 bool AngularGauge::setFaceCacheEnabled(bool on)
@@ -370,19 +561,15 @@ void AngularGauge::resizeEvent(QResizeEvent* e)
     MeterWidget::resizeEvent(e);
 }
 
-void AngularGauge::paintMeter(QPainter& p)
+// Below this size the labels, at their smallest readable font, reach over the bezel; such a small
+// dial is cheap to paint whole.
+constexpr double kSmallestKeptFace = 100;
+
+bool AngularGauge::keptFace()
 {
     const Dial d(width(), height());
-    if (d.side < 4)
-        return;
-    // Below this size the labels, at their smallest readable font, reach over the bezel; such a
-    // small dial is cheap to paint whole.
-    constexpr double kSmallestKeptFace = 100;
-    if (!m_faceCacheEnabled || d.side < kSmallestKeptFace) {
-        paintFace(p);
-        paintPointers(p);
-        return;
-    }
+    if (!m_faceCacheEnabled || d.side < kSmallestKeptFace)
+        return false;
     // The face (everything but the digits and the needles) is painted once per size, scale and
     // pixel ratio into a picture that each update copies; only the bezel's outer edge, which
     // blends into whatever lies behind the widget, is painted in place.
@@ -392,16 +579,49 @@ void AngularGauge::paintMeter(QPainter& p)
         m_face.setDevicePixelRatio(dpr);
         m_face.fill(Qt::black);
         QPainter fp(&m_face);
-        fp.setRenderHints(p.renderHints());
-        fp.setFont(p.font());
+        fp.setRenderHint(QPainter::Antialiasing);
+        fp.setRenderHint(QPainter::TextAntialiasing);
+        fp.setFont(font());
         paintFace(fp);
         m_faceSize = size();
-        m_faceInside = insideBezel(d, 2.0);
     }
+    return true;
+}
+
+QRegion AngularGauge::opaqueInside() const
+{
+    // A small dial's digits may reach over its bezel (their font has a smallest size).
+    const Dial d(width(), height());
+    if (d.side < kSmallestKeptFace)
+        return {};
+    return insideRoundedRect(QRectF(d.c.x() - d.R, d.c.y() - d.R, 2 * d.R, 2 * d.R), d.R, 2.0);
+}
+
+void AngularGauge::paintInside(QPainter& p)
+{
+    if (keptFace())
+        p.drawImage(QPointF(0, 0), m_face);
+    else
+        paintFace(p);
+    paintPointers(p);
+}
+
+void AngularGauge::paintMeter(QPainter& p)
+{
+    const Dial d(width(), height());
+    if (d.side < 4)
+        return;
+    if (!keptFace()) {
+        paintFace(p);
+        paintPointers(p);
+        return;
+    }
+    // The face picture inside the bezel, the bezel's edge painted in place.
+    const QRegion inside = opaqueInside();
     p.save();
-    p.setClipRegion(QRegion(rect()) - m_faceInside);
+    p.setClipRegion(QRegion(rect()) - inside);
     paintBezel(p, d);
-    p.setClipRegion(m_faceInside);
+    p.setClipRegion(inside);
     p.drawImage(QPointF(0, 0), m_face);
     p.restore();
     paintPointers(p);
@@ -578,6 +798,15 @@ void SlidingScale::setSpan(double span)
         return;
     m_span = span;
     changed();
+}
+
+QRegion SlidingScale::opaqueInside() const
+{
+    // The panel as paintMeter() draws it: filled, with a one-pixel outline.
+    const QRectF all = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (all.width() < 8 || all.height() < 8)
+        return {};
+    return insideRoundedRect(all, all.height() * 0.06, 1 - 0.5);
 }
 
 double SlidingScale::visibleSpan() const
@@ -850,6 +1079,16 @@ void LedDisplay::setBarVisible(bool visible)
     changed();
 }
 
+QRegion LedDisplay::opaqueInside() const
+{
+    // The panel as paintMeter() draws it: filled, with an outline of this width on its edge.
+    const QRectF all = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (all.width() < 8 || all.height() < 8)
+        return {};
+    const double h = all.height();
+    return insideRoundedRect(all, h * 0.05, 1 - std::max(1.0, h * 0.02) / 2);
+}
+
 double LedDisplay::barPercent() const
 {
     if (!hasValue() || !(m_max > 0))
@@ -857,54 +1096,44 @@ double LedDisplay::barPercent() const
     return std::clamp(m_value / m_max * 100.0, 0.0, 100.0);
 }
 
-void LedDisplay::paintMeter(QPainter& p)
+LedDisplay::Shown LedDisplay::shownNow() const
 {
-    const QRectF all = QRectF(rect()).adjusted(1, 1, -1, -1);
-    if (all.width() < 8 || all.height() < 8)
-        return;
-    const double h = all.height();
-    const double pad = std::max(2.0, std::min(h, all.width()) * 0.05);
+    Shown s;
+    if (!hasValue())
+        s.text = QStringLiteral("-");
+    else if (std::isinf(m_value))
+        s.text = m_value > 0 ? QStringLiteral("0L") : QStringLiteral("-0L");
+    else
+        s.text = valueText();
+    s.hasValue = hasValue();
+    s.lit = qRound(barPercent() / 100.0 * kBarLeds);
+    return s;
+}
 
-    QLinearGradient bg(all.topLeft(), all.bottomLeft());
-    bg.setColorAt(0, QColor(30, 32, 34));
-    bg.setColorAt(1, QColor(8, 9, 10));
-    p.setPen(QPen(QColor(90, 92, 96), std::max(1.0, h * 0.02)));
-    p.setBrush(bg);
-    p.drawRoundedRect(all, h * 0.05, h * 0.05);
-
-    const QColor off = mix(QColor(16, 17, 18), m_color, 0.13);
-    const QRectF inner = all.adjusted(pad, pad, -pad, -pad);
+LedDisplay::Geometry LedDisplay::geometry(int places) const
+{
+    Geometry g;
+    g.all = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const double h = g.all.height();
+    g.pad = std::max(2.0, std::min(h, g.all.width()) * 0.05);
+    const QRectF inner = g.all.adjusted(g.pad, g.pad, -g.pad, -g.pad);
     double top = inner.top();
     if (!m_title.isEmpty()) {
         const double th = inner.height() * 0.16;
-        p.setPen(QColor(190, 194, 198));
-        drawTextFitted(p, QRectF(inner.left(), top, inner.width(), th), Qt::AlignLeft | Qt::AlignVCenter, m_title,
-                       scaledFont(th * 0.85));
-        top += th + pad * 0.3;
+        g.title = QRectF(inner.left(), top, inner.width(), th);
+        top += th + g.pad * 0.3;
     }
     double bottom = inner.bottom();
-    QRectF bar;
     if (m_barVisible) {
         const double bh = std::max(3.0, inner.height() * 0.12);
-        bar = QRectF(inner.left(), bottom - bh, inner.width(), bh);
-        bottom = bar.top() - pad * 0.6;
+        g.bar = QRectF(inner.left(), bottom - bh, inner.width(), bh);
+        bottom = g.bar.top() - g.pad * 0.6;
     }
-    // Digits with the unit to their right in small letters.
-    QString text;
-    if (!hasValue())
-        text = QStringLiteral("-");
-    else if (std::isinf(m_value))
-        text = m_value > 0 ? QStringLiteral("0L") : QStringLiteral("-0L");
-    else
-        text = valueText();
-    const QLocale locale;
-    const QList<LedCell> cells = ledCells(text, locale.decimalPoint().at(0));
-    const int places = std::max(m_digits, static_cast<int>(cells.size()));
     const double areaH = bottom - top;
     double unitW = 0;
-    QFont unitFont = scaledFont(areaH * 0.28, true);
+    g.unitFont = scaledFont(areaH * 0.28, true);
     if (!m_unit.isEmpty())
-        unitW = QFontMetricsF(unitFont).horizontalAdvance(m_unit) + pad;
+        unitW = QFontMetricsF(g.unitFont).horizontalAdvance(m_unit) + g.pad;
     unitW = std::min(unitW, inner.width() * 0.3);
     const double room = inner.width() - unitW;
     // A digit cell is 0.55 of its height wide, plus a gap for the point.
@@ -918,29 +1147,116 @@ void LedDisplay::paintMeter(QPainter& p)
     }
     const double digitsRight = inner.left() + room;
     const double y = top + (areaH - digitH) / 2;
-    const QColor litColor = hasValue() ? m_color : m_color.darker(180);
     for (int i = 0; i < places; ++i) {
         const int fromRight = places - 1 - i;
-        const LedCell cell = fromRight < cells.size() ? cells[cells.size() - 1 - fromRight] : LedCell{};
-        const QRectF box(digitsRight - (fromRight + 1) * stepW + (stepW - cellW) * 0.2, y, cellW, digitH);
-        paintDigit(p, box, cell, litColor, off);
+        g.boxes.append(QRectF(digitsRight - (fromRight + 1) * stepW + (stepW - cellW) * 0.2, y, cellW, digitH));
     }
-    if (!m_unit.isEmpty()) {
+    g.unit = QRectF(digitsRight + g.pad, top, unitW - g.pad, areaH);
+    return g;
+}
+
+QRectF LedDisplay::Geometry::cellReach(int i) const
+{
+    // The segments lean right by up to 0.08 of the height, and the point sits right of the cell.
+    const QRectF& b = boxes[i];
+    return b.adjusted(-1, -1, b.width() * 0.3 + b.height() * 0.08 + 1, 1);
+}
+
+QRectF LedDisplay::Geometry::led(int i) const
+{
+    const double gap = std::max(1.0, bar.width() * 0.006);
+    const double w = (bar.width() - gap * (kBarLeds - 1)) / kBarLeds;
+    return QRectF(bar.left() + i * (w + gap), bar.top(), w, bar.height());
+}
+
+namespace {
+// The digit places a text takes on a display of `digits` places.
+QList<LedCell> shownCells(const QString& text)
+{
+    return ledCells(text, QLocale().decimalPoint().at(0));
+}
+} // namespace
+
+std::optional<QRegion> LedDisplay::takeLiveChange()
+{
+    const Shown now = shownNow();
+    const Shown was = std::exchange(m_shown, now);
+    const QList<LedCell> a = shownCells(was.text);
+    const QList<LedCell> b = shownCells(now.text);
+    const int places = std::max(m_digits, static_cast<int>(b.size()));
+    if (places != std::max(m_digits, static_cast<int>(a.size())) || was.hasValue != now.hasValue)
+        return std::nullopt; // every digit moves or changes its colour
+    const Geometry g = geometry(places);
+    QRegion changed;
+    auto cellAt = [](const QList<LedCell>& cells, int fromRight) {
+        return fromRight < cells.size() ? cells[cells.size() - 1 - fromRight] : LedCell{};
+    };
+    for (int i = 0; i < places; ++i) {
+        const int fromRight = places - 1 - i;
+        const LedCell x = cellAt(a, fromRight), y = cellAt(b, fromRight);
+        if (x.segments != y.segments || x.point != y.point)
+            changed += g.cellReach(i).toAlignedRect();
+    }
+    if (m_barVisible) {
+        for (int i = std::min(was.lit, now.lit); i < std::max(was.lit, now.lit); ++i)
+            changed += g.led(std::clamp(i, 0, kBarLeds - 1)).toAlignedRect().adjusted(-1, -1, 1, 1);
+    }
+    return changed;
+}
+
+bool LedDisplay::showsDifferently(double before, double after) const
+{
+    // The bar's LEDs count too: a reading may light one without moving the digits.
+    auto lit = [this](double v) { return m_max > 0 ? qRound(std::clamp(v / m_max * 100.0, 0.0, 100.0) / 100.0 * kBarLeds) : 0; };
+    return MeterWidget::showsDifferently(before, after) || (m_barVisible && lit(before) != lit(after));
+}
+
+void LedDisplay::paintMeter(QPainter& p)
+{
+    const QRectF all = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (all.width() < 8 || all.height() < 8)
+        return;
+    const double h = all.height();
+
+    QLinearGradient bg(all.topLeft(), all.bottomLeft());
+    bg.setColorAt(0, QColor(30, 32, 34));
+    bg.setColorAt(1, QColor(8, 9, 10));
+    p.setPen(QPen(QColor(90, 92, 96), std::max(1.0, h * 0.02)));
+    p.setBrush(bg);
+    p.drawRoundedRect(all, h * 0.05, h * 0.05);
+
+    const Shown shown = shownNow();
+    const QList<LedCell> cells = shownCells(shown.text);
+    const int places = std::max(m_digits, static_cast<int>(cells.size()));
+    const Geometry g = geometry(places);
+    const QColor off = mix(QColor(16, 17, 18), m_color, 0.13);
+    // A reading repaints only the digits and LEDs it changed: the others are left out.
+    if (!m_title.isEmpty() && exposed(g.title)) {
+        p.setPen(QColor(190, 194, 198));
+        drawTextFitted(p, g.title, Qt::AlignLeft | Qt::AlignVCenter, m_title, scaledFont(g.title.height() * 0.85));
+    }
+    // Digits with the unit to their right in small letters.
+    const QColor litColor = hasValue() ? m_color : m_color.darker(180);
+    for (int i = 0; i < places; ++i) {
+        if (!exposed(g.cellReach(i)))
+            continue;
+        const int fromRight = places - 1 - i;
+        const LedCell cell = fromRight < cells.size() ? cells[cells.size() - 1 - fromRight] : LedCell{};
+        paintDigit(p, g.boxes[i], cell, litColor, off);
+    }
+    if (!m_unit.isEmpty() && exposed(g.unit)) {
         p.setPen(m_color);
-        drawTextFitted(p, QRectF(digitsRight + pad, top, unitW - pad, areaH), Qt::AlignLeft | Qt::AlignBottom,
-                       m_unit, unitFont);
+        drawTextFitted(p, g.unit, Qt::AlignLeft | Qt::AlignBottom, m_unit, g.unitFont);
     }
 
     if (m_barVisible) {
-        constexpr int kLeds = 20;
-        const double gap = std::max(1.0, bar.width() * 0.006);
-        const double w = (bar.width() - gap * (kLeds - 1)) / kLeds;
-        const int lit = qRound(barPercent() / 100.0 * kLeds);
-        for (int i = 0; i < kLeds; ++i) {
-            const QRectF led(bar.left() + i * (w + gap), bar.top(), w, bar.height());
+        for (int i = 0; i < kBarLeds; ++i) {
+            const QRectF led = g.led(i);
+            if (!exposed(led))
+                continue;
             p.setPen(Qt::NoPen);
-            p.setBrush(i < lit ? m_color : off);
-            p.drawRoundedRect(led, std::min(w, bar.height()) * 0.2, std::min(w, bar.height()) * 0.2);
+            p.setBrush(i < shown.lit ? m_color : off);
+            p.drawRoundedRect(led, std::min(led.width(), g.bar.height()) * 0.2, std::min(led.width(), g.bar.height()) * 0.2);
         }
     }
 }
@@ -968,6 +1284,15 @@ void LinearGauge::setBarColor(const QColor& color)
         return;
     m_barColor = color;
     changed();
+}
+
+QRegion LinearGauge::opaqueInside() const
+{
+    // The panel as paintMeter() draws it: filled, with a one-pixel outline.
+    const QRectF all = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (all.width() < 8 || all.height() < 8)
+        return {};
+    return insideRoundedRect(all, std::min(all.width(), all.height()) * 0.05, 1 - 0.5);
 }
 
 QSize LinearGauge::sizeHint() const

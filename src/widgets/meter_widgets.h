@@ -3,12 +3,16 @@
 // a seven-segment LED display with its LED bar and a linear gauge with colour sections. All of them
 // are drawn with QPainter from the widget's size (fonts included), so they stay crisp when a panel
 // is enlarged and readable from a distance; each repaints only when what it shows has changed.
+// A new reading repaints only the inside of the meter's own panel, where nothing behind the meter
+// shows through, so the widgets behind it (group boxes, pages) are not painted again for it.
 #include <QColor>
 #include <QImage>
 #include <QList>
 #include <QRegion>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 namespace zrv {
 
@@ -68,9 +72,12 @@ public:
     // A scale-label or digit text for v with the meter's decimals.
     QString formatNumber(double v, int decimals) const;
 
-    // How many times the meter has been painted; lets tests check that unchanged values cost no
-    // repaint.
+    // How many times the meter's value has been painted (a whole repaint counts once); lets tests
+    // check that unchanged values cost no repaint.
     int paintCount() const { return m_paintCount; }
+    // The part of the meter a new reading repaints (widget coordinates); empty when a reading
+    // repaints the whole meter.
+    QRegion liveRegion() const;
 
     // With a clock, a change is painted at the clock's next frame instead of at the next
     // processing of events (nullptr: at once, as any widget).
@@ -79,6 +86,31 @@ public:
 protected:
     // What is shown has changed: painted at the next frame (or update()).
     void changed();
+    // Only the value (and what follows it: digits, pointers, bar) changed: the inside of the
+    // panel is painted at the next frame.
+    void liveChanged();
+    // Whole pixels that the meter's own opaque panel covers for a widget of this size, inside
+    // which everything that follows the value is drawn; empty (the default) keeps every change a
+    // repaint of the whole meter.
+    virtual QRegion opaqueInside() const { return {}; }
+    // Paints what lies inside opaqueInside() (the painter is clipped to it); by default the whole
+    // meter.
+    virtual void paintInside(QPainter& p) { paintMeter(p); }
+    // The parts of the inside whose picture changed since the last call, as far as the kind can
+    // tell them apart (nothing: none changed; no answer: the whole inside); the kind keeps what it
+    // shows now for the next call.
+    virtual std::optional<QRegion> takeLiveChange() { return std::nullopt; }
+    // Whether a pointer or mark may reach over the edge of opaqueInside() (then it is looked
+    // at by painting the extremes once per size and look).
+    virtual bool valueMayReachOut() const { return true; }
+    // Whether a paint reaches `r` (widget coordinates): a partial repaint may leave out whatever
+    // lies elsewhere.
+    bool exposed(const QRectF& r) const;
+    // Whole pixels lying inside the rounded rectangle `r` (corner radius `radius`) by more than
+    // `margin` (a negative margin reaches outside it, e.g. over an outline's outer half): there
+    // an opaque fill of the shape covers the background completely, edge smoothing included.
+    static QRegion insideRoundedRect(const QRectF& r, double radius, double margin);
+    void resizeEvent(QResizeEvent* e) override;
     // The scale, texts or sections changed (not just the value): pictures kept of them go.
     void lookChanged();
     virtual void lookInvalidated() {}
@@ -114,8 +146,29 @@ protected:
     QList<MeterSection> m_sections;
 
 private:
+    class InsideLayer;
+    friend class InsideLayer;
+    void paintLayer(QWidget* layer, const QRegion& region);
+    // The meter and its layer are painted at the next frame (or update()).
+    void repaintWhole();
+    // The layer goes over opaqueInside() of the present size.
+    void placeLayer();
+    // Whether everything the value moves lies inside the layer at this size and look.
+    bool valueStaysInside() const;
+    // Paints the meter (or its inside) for a paint of `region`.
+    void paintFor(QWidget* device, const QRegion& region, bool inside);
+
     int m_paintCount = 0;
     FrameClock* m_clock = nullptr;
+    // An opaque child masked to the panel's inside: readings repaint it alone.
+    QWidget* m_layer = nullptr;
+    QRegion m_inside;
+    // valueStaysInside(), found out once per size and look.
+    mutable int m_staysInside = -1;
+    // What the paint under way covers (empty: everything).
+    QRegion m_exposed;
+    // Whether takeLiveChange() knows what the screen shows (not after the meter was hidden).
+    bool m_liveKnown = false;
 };
 
 // A round dial over 270 degrees with a value needle, a thin maximum needle that holds the highest
@@ -145,8 +198,14 @@ protected:
     void valueSet(double v) override;
     void lookInvalidated() override;
     void resizeEvent(QResizeEvent* e) override;
+    QRegion opaqueInside() const override;
+    void paintInside(QPainter& p) override;
+    // Digits, needles, hub and over-range mark all lie on the face.
+    bool valueMayReachOut() const override { return false; }
 
 private:
+    // Whether the face is kept as a picture at this size; makes it when it is missing.
+    bool keptFace();
     // Bezel, face, sections, ticks, labels, unit, title and the digits' window.
     void paintFace(QPainter& p) const;
     // The digits, the maximum needle, the needle and the hub.
@@ -157,7 +216,6 @@ private:
     bool m_faceCacheEnabled = true;
     QImage m_face;
     QSize m_faceSize;
-    QRegion m_faceInside;
 };
 
 // A horizontal scale that slides behind a fixed centre pointer: the window shows `span` scale units
@@ -176,6 +234,7 @@ public:
 
 protected:
     void paintMeter(QPainter& p) override;
+    QRegion opaqueInside() const override;
 
 private:
     double visibleSpan() const;
@@ -205,8 +264,35 @@ public:
 
 protected:
     void paintMeter(QPainter& p) override;
+    QRegion opaqueInside() const override;
+    std::optional<QRegion> takeLiveChange() override;
+    bool showsDifferently(double before, double after) const override;
 
 private:
+    static constexpr int kBarLeds = 20;
+    // What the display shows of its value.
+    struct Shown {
+        QString text;
+        bool hasValue = false;
+        int lit = 0; // LEDs of the bar
+    };
+    Shown shownNow() const;
+    // Where the parts lie for `places` digit places.
+    struct Geometry {
+        QRectF all;
+        double pad = 0;
+        QRectF title;
+        QList<QRectF> boxes; // the digit places, left to right
+        QRectF unit;
+        QFont unitFont;
+        QRectF bar;
+        // All that digit place i paints (its segments lean, its point sits beside it).
+        QRectF cellReach(int i) const;
+        QRectF led(int i) const;
+    };
+    Geometry geometry(int places) const;
+
+    Shown m_shown;
     QColor m_color;
     int m_digits = 6;
     bool m_barVisible = true;
@@ -230,6 +316,7 @@ public:
 
 protected:
     void paintMeter(QPainter& p) override;
+    QRegion opaqueInside() const override;
 
 private:
     Qt::Orientation m_orientation = Qt::Vertical;

@@ -670,8 +670,22 @@ void StripChart::paint(QPainter& p, const QRectF& rect, const ChartData* data, c
     const QFont font = labelFont(base, l.px);
     const QFontMetricsF fm(font);
     const QColor ink(40, 42, 46);
-    p.fillRect(rect, view.background);
-    p.fillRect(l.plot, view.plotBackground);
+    // The background goes only where the plot's own fill does not cover every pixel: each live
+    // sample repaints the chart, and filling the plot's area twice was a fifth of that paint.
+    const QRect solid(QPoint(static_cast<int>(std::ceil(l.plot.left())), static_cast<int>(std::ceil(l.plot.top()))),
+                      QPoint(static_cast<int>(std::floor(l.plot.right())) - 1, static_cast<int>(std::floor(l.plot.bottom())) - 1));
+    if (view.plotBackground.alpha() == 255 && solid.isValid()) {
+        p.save();
+        p.setClipRegion(QRegion(rect.toAlignedRect()) - solid, Qt::IntersectClip);
+        p.fillRect(rect, view.background);
+        p.fillRect(l.plot, view.plotBackground); // the plot's edge, where it shares pixels
+        p.restore();
+        // Whole pixels: filled straight, without working out a coverage for each.
+        p.fillRect(solid, view.plotBackground);
+    } else {
+        p.fillRect(rect, view.background);
+        p.fillRect(l.plot, view.plotBackground);
+    }
 
     // Grid and y labels.
     const int yDecimals = stepDecimals(l.y.step);
@@ -977,6 +991,9 @@ void StripChart::setYRange(double minimum, double maximum)
         return;
     if (minimum > maximum)
         std::swap(minimum, maximum);
+    // The monitor sets its scale with every reading: the same range repaints nothing.
+    if (!m_view.autoY && m_view.yMin == minimum && m_view.yMax == maximum)
+        return;
     m_view.autoY = false;
     m_view.yMin = minimum;
     m_view.yMax = maximum;
@@ -1044,12 +1061,16 @@ double StripChart::timeLabelStep() const
 
 void StripChart::setXTitle(const QString& title)
 {
+    if (title == m_view.xTitle)
+        return;
     m_view.xTitle = title;
     update();
 }
 
 void StripChart::setYTitle(const QString& title)
 {
+    if (title == m_view.yTitle)
+        return;
     m_view.yTitle = title;
     update();
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <QImage>
 #include <QLocale>
+#include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QtMath>
 
@@ -492,4 +494,160 @@ TEST(Meters, OverRangeMarkPastEitherEnd)
         w->setValue(101);
         EXPECT_EQ(w->valueText(), QStringLiteral("101"));
     }
+}
+
+namespace {
+
+// A window behind a meter that counts its paints and paints a pattern that would show wherever
+// a meter left a pixel unpainted.
+class Backdrop : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        ++paints;
+        QPainter p(this);
+        p.fillRect(rect(), QBrush(QColor(40, 160, 220), Qt::Dense4Pattern));
+    }
+};
+
+// What the window shows on the (offscreen) screen: its backing store, as the last paints left it.
+QImage onScreen(QWidget& window)
+{
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// A reading repaints the inside of the meter's own panel and nothing behind the meter (the
+// group box and pages of the monitor panel cost more to paint than the meter), and the screen
+// then shows exactly what a repaint of the whole window shows: values along and past the scale,
+// no value, a new scale and unit, odd sizes, with and without a frame clock. A meter too small
+// for an inside, or squeezed so that a pointer reaches over its edge, repaints whole.
+TEST(Meters, ReadingRepaintsOnlyThePanelsInside)
+{
+    const QSize sizes[] = {{240, 200}, {317, 181}, {90, 201}, {160, 60}, {9, 9}};
+    struct Step {
+        const char* name;
+        std::function<void(MeterWidget&)> apply;
+        bool reading;
+    };
+    const Step steps[] = {
+        {"87.6", [](MeterWidget& m) { m.setValue(87.6); }, true},
+        {"past the end", [](MeterWidget& m) { m.setValue(150); }, true},
+        {"below the start", [](MeterWidget& m) { m.setValue(-20); }, true},
+        {"33.3", [](MeterWidget& m) { m.setValue(33.3); }, true},
+        {"one digit more", [](MeterWidget& m) { m.setValue(33.4); }, true},
+        {"two digits more", [](MeterWidget& m) { m.setValue(34.5); }, true},
+        {"another LED of the bar", [](MeterWidget& m) { m.setValue(39.5); }, true},
+        {"no value", [](MeterWidget& m) { m.setNoValue(); }, true},
+        {"0.4", [](MeterWidget& m) { m.setValue(0.4); }, true},
+        {"new scale", [](MeterWidget& m) { m.setRange(0, 4200); }, false},
+        {"new unit", [](MeterWidget& m) { m.setUnit(QStringLiteral("kV")); }, false},
+        {"reading on the new scale", [](MeterWidget& m) { m.setValue(3999); }, true},
+    };
+    for (const Kind& kind : kKinds) {
+        for (QSize size : sizes) {
+            for (bool clocked : {false, true}) {
+                SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(size.width()) + "x" +
+                             std::to_string(size.height()) + (clocked ? " with a clock" : ""));
+                FrameClock clock;
+                Backdrop live, fresh;
+                std::unique_ptr<MeterWidget> meters[2] = {kind.make(), kind.make()};
+                Backdrop* windows[2] = {&live, &fresh};
+                for (int i = 0; i < 2; ++i) {
+                    MeterWidget& m = *meters[i];
+                    m.setParent(windows[i]);
+                    m.setGeometry(QRect(QPoint(5, 7), size));
+                    m.setRange(-10, 100);
+                    m.setDecimals(1);
+                    m.setUnit(QStringLiteral("A"));
+                    m.setSections({{80, 100, QColor(215, 0, 0)}});
+                    m.setValue(12.3);
+                    if (clocked)
+                        m.setFrameClock(&clock);
+                    windows[i]->resize(size + QSize(13, 17));
+                    windows[i]->show();
+                    ASSERT_TRUE(QTest::qWaitForWindowExposed(windows[i]));
+                }
+                MeterWidget& meter = *meters[0];
+                const bool inside = !meter.liveRegion().isEmpty();
+                if (size.width() < 10)
+                    EXPECT_FALSE(inside);
+                QCoreApplication::processEvents();
+                int painted = meter.paintCount();
+                for (const Step& step : steps) {
+                    SCOPED_TRACE(step.name);
+                    const int behind = live.paints;
+                    step.apply(meter);
+                    if (clocked)
+                        clock.flush();
+                    QCoreApplication::processEvents();
+                    EXPECT_EQ(meter.paintCount(), painted + 1);
+                    painted = meter.paintCount();
+                    if (step.reading && !meter.liveRegion().isEmpty())
+                        EXPECT_EQ(live.paints, behind);
+                    step.apply(*meters[1]);
+                    if (clocked)
+                        clock.flush();
+                    fresh.repaint();
+                    EXPECT_EQ(difference(onScreen(live), onScreen(fresh)), "");
+                }
+                meters[0].reset();
+                meters[1].reset();
+            }
+        }
+    }
+    // At the sizes the monitor panel gives them, every kind has an inside that holds all that its
+    // value moves.
+    auto lying = [] {
+        auto g = std::make_unique<LinearGauge>();
+        g->setOrientation(Qt::Horizontal);
+        return g;
+    };
+    const std::pair<const char*, std::function<std::unique_ptr<MeterWidget>()>> panelKinds[] = {
+        {"angular gauge", kKinds[0].make}, {"sliding scale", kKinds[1].make}, {"LED display", kKinds[2].make},
+        {"linear gauge lying", lying}};
+    for (const auto& [name, make] : panelKinds) {
+        for (QSize size : {QSize(500, 230), QSize(380, 200), QSize(900, 420)}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(size.width()) + "x" + std::to_string(size.height()));
+            auto m = make();
+            m->resize(size);
+            m->setRange(0, 4200);
+            m->setUnit(QStringLiteral("V"));
+            m->setValue(4100);
+            (void)m->grab(); // lays the meter out at its size
+            EXPECT_FALSE(m->liveRegion().isEmpty());
+        }
+    }
+}
+
+// The pixels inside a rounded rectangle by a margin: none outside it, the straight sides whole,
+// a corner cut off, a circle for a radius of half the side, nothing for a rectangle thinner than
+// twice the margin.
+TEST(Meters, InsideOfARoundedRectangle)
+{
+    struct Probe : MeterWidget {
+        void paintMeter(QPainter&) override {}
+        using MeterWidget::insideRoundedRect;
+    };
+    const QRegion square = Probe::insideRoundedRect(QRectF(0, 0, 100, 60), 0, 1.5);
+    EXPECT_EQ(square, QRegion(2, 2, 96, 56));
+    const QRegion rounded = Probe::insideRoundedRect(QRectF(0.5, 0.5, 100, 60), 12, 1);
+    EXPECT_TRUE(QRegion(0, 0, 102, 62).contains(rounded.boundingRect()));
+    EXPECT_TRUE(rounded.contains(QPoint(2, 30)));  // the left side
+    EXPECT_TRUE(rounded.contains(QPoint(50, 2)));  // the top
+    EXPECT_FALSE(rounded.contains(QPoint(2, 2)));  // the corner
+    EXPECT_TRUE(rounded.contains(QPoint(6, 6)));
+    const QRegion circle = Probe::insideRoundedRect(QRectF(0, 0, 100, 100), 50, 2);
+    for (const QRect& r : circle) {
+        for (QPoint corner : {r.topLeft(), r.bottomRight() + QPoint(1, 1)}) {
+            const double dx = corner.x() - 50, dy = corner.y() - 50;
+            EXPECT_LE(std::hypot(dx, dy), 48.0 + 1e-9) << corner.x() << "," << corner.y();
+        }
+    }
+    EXPECT_GT(circle.boundingRect().width(), 90);
+    EXPECT_TRUE(Probe::insideRoundedRect(QRectF(0, 0, 100, 3), 0, 1.5).isEmpty());
 }

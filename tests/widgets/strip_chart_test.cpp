@@ -193,6 +193,39 @@ TEST(StripChartPaint, WidgetAndPictureAreTheSame)
     EXPECT_EQ(screen, report);
 }
 
+// Every pixel of the chart's rectangle is painted, whatever lay there before: the background
+// goes only around the plot's opaque fill, and where the plot's edge falls between pixels the
+// two blend as before. Whole and fractional rectangles, with and without labels.
+TEST(StripChartPaint, EveryPixelOfTheRectangleIsPainted)
+{
+    ChartData data(1);
+    for (int i = 0; i < 300; ++i)
+        data.append(0, kT0 + i * 0.1, std::sin(i * 0.05) * 40 + 50);
+    ChartView view;
+    view.channels = {ChartChannel{QStringLiteral("Current"), QStringLiteral("A"), Qt::red, 2, true}};
+    view.start = kT0;
+    view.span = 30;
+    view.yMin = 0;
+    view.yMax = 100;
+    view.yTitle = QStringLiteral("A");
+    view.xTitle = QStringLiteral("Time");
+    for (const QRectF r : {QRectF(0, 0, 400, 200), QRectF(3.5, 2.25, 390.4, 180.7), QRectF(1, 1, 60, 30)}) {
+        SCOPED_TRACE(r.width());
+        QImage pictures[2];
+        const QColor under[2] = {Qt::magenta, Qt::green};
+        for (int k = 0; k < 2; ++k) {
+            pictures[k] = QImage(404, 206, QImage::Format_RGB32);
+            pictures[k].fill(under[k]);
+            QPainter p(&pictures[k]);
+            p.setClipRect(r.toAlignedRect()); // the rectangle's edge pixels are the chart's too
+            StripChart::paint(p, r, &data, view);
+        }
+        QImage a = pictures[0], b = pictures[1];
+        const QRect inside = r.toAlignedRect().adjusted(1, 1, -1, -1); // the chart's own edge blends
+        EXPECT_EQ(a.copy(inside), b.copy(inside));
+    }
+}
+
 // The cursor snaps to the nearest sample of its channel and the readout is asked for the values
 // there; the owner's text callback gets each shown channel's value.
 TEST(StripChartCursor, SnapsAndReadsOut)
@@ -337,6 +370,31 @@ TEST(StripChartLive, FollowsAndRepaintsOnlyWhatShows)
     EXPECT_EQ(chart.paintCount(), painted + 1);
     chart.setTimeWindow(kT0, -1);
     EXPECT_DOUBLE_EQ(chart.windowSpan(), 30);
+
+    // The scale and titles the monitor hands over with every reading: only a change repaints.
+    chart.setYRange(0, 100);
+    chart.setXTitle(QStringLiteral("Time (10 s)"));
+    chart.setYTitle(QStringLiteral("A"));
+    QCoreApplication::processEvents();
+    painted = chart.paintCount();
+    for (int i = 0; i < 3; ++i) {
+        chart.setYRange(100, 0);
+        chart.setXTitle(QStringLiteral("Time (10 s)"));
+        chart.setYTitle(QStringLiteral("A"));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(chart.paintCount(), painted);
+    chart.setYRange(0, 120);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chart.paintCount(), painted + 1);
+    chart.setYTitle(QStringLiteral("V"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chart.paintCount(), painted + 2);
+    chart.setAutoY(true);
+    chart.setYRange(0, 120); // back from automatic to the same fixed range
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(chart.view().autoY);
+    EXPECT_EQ(chart.paintCount(), painted + 3);
 }
 
 // The strip chart as a meter of the monitor panel and as the trend recorder's chart with six

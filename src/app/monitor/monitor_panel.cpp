@@ -246,9 +246,10 @@ QWidget* TMoni::buildMeter(int n)
     m.type->setObjectName(QStringLiteral("btnMeterType0%1").arg(n));
     m.scale = hintedButton(QStringLiteral("Set Scale"), QStringLiteral("Custom scaling of this meter"), box);
     m.scale->setObjectName(QStringLiteral("SetScale%1").arg(n));
-    bottom->addWidget(m.v, 2);
+    // The numbers change with every reading: their boxes keep the layouts still.
+    bottom->addWidget(steadyLabelBox(m.v), 2);
     bottom->addWidget(m.vaCaption);
-    bottom->addWidget(m.va, 1);
+    bottom->addWidget(steadyLabelBox(m.va), 1);
     bottom->addWidget(m.resetMax);
     bottom->addWidget(m.type);
     bottom->addWidget(m.scale);

@@ -15,6 +15,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
+#include <QWidgetItem>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -22,6 +24,8 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <array>
 
 namespace zrv {
 
@@ -230,11 +234,80 @@ private:
     std::pair<QSize, QSize> m_hints;
 };
 
+// A box without a layout around one label: a label's new text asks its parent's layout to look
+// again, and that walks every layout up to the pages; a parent without a layout gets a layout
+// request instead, which this one passes on only when what the layout makes of the label's
+// hints changed.
+class SteadyLabelBox : public QWidget {
+public:
+    SteadyLabelBox(QLabel* label, QWidget* parent) : QWidget(parent), m_label(label)
+    {
+        setObjectName(label->objectName() + QStringLiteral("Box"));
+        setSizePolicy(label->sizePolicy());
+        setMinimumSize(label->minimumSize());
+        setMaximumSize(label->maximumSize());
+        label->setParent(this);
+        label->move(0, 0);
+        m_hints = hints();
+        label->installEventFilter(this);
+    }
+    QSize sizeHint() const override { return m_label->sizeHint(); }
+    QSize minimumSizeHint() const override { return m_label->minimumSizeHint(); }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::LayoutRequest) {
+            if (const auto now = hints(); now != m_hints) {
+                m_hints = now;
+                updateGeometry();
+            }
+            return true;
+        }
+        return QWidget::event(e);
+    }
+    void resizeEvent(QResizeEvent*) override { m_label->setGeometry(rect()); }
+    void showEvent(QShowEvent*) override
+    {
+        // Hidden, the box hears of no new text: the hints are looked at again when it shows.
+        if (const auto now = hints(); now != m_hints) {
+            m_hints = now;
+            updateGeometry();
+        }
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        // Hidden or shown, the label takes its room in the layout or gives it up as before.
+        if (e->type() == QEvent::HideToParent)
+            hide();
+        else if (e->type() == QEvent::ShowToParent)
+            show();
+        return false;
+    }
+
+private:
+    // What a layout makes of the label's hints (its own minimum and maximum applied): a reading
+    // narrower than the label's minimum width changes none of them.
+    std::array<QSize, 3> hints() const
+    {
+        const QWidgetItem item(m_label);
+        return {item.sizeHint(), item.minimumSize(), item.maximumSize()};
+    }
+
+    QLabel* m_label;
+    std::array<QSize, 3> m_hints;
+};
+
 } // namespace
 
 void LiveWindow::relayoutOnlyWhenHintsChange(QWidget* pages)
 {
     pages->installEventFilter(new HintsLayoutFilter(pages));
+}
+
+QWidget* LiveWindow::steadyLabelBox(QLabel* label)
+{
+    return new SteadyLabelBox(label, label->parentWidget());
 }
 
 // ---- the status line ------------------------------------------------------------------------

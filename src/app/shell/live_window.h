@@ -133,6 +133,11 @@ protected:
     // several times a round. pages lays itself out again only when its size hints change (the
     // labels still repaint themselves).
     void relayoutOnlyWhenHintsChange(QWidget* pages);
+    // The same one level down, for a label whose text follows the readings: returned is a box
+    // holding `label` to put into the layout in its place, which asks the layouts above it for
+    // room again only when the label's size hints change (with the label's size policy and limits
+    // as they are when the box is made, and its hints, so it gets the room the label would get).
+    static QWidget* steadyLabelBox(QLabel* label);
 
     // ---- the status line ------------------------------------------------------------------------
     // "ONLINE" or "OFFLINE".

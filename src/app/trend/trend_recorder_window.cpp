@@ -170,9 +170,10 @@ TTrender::TTrender(Project& project, TSerialSetup& link, Prompter& prompter, QWi
     m_dateDisplay->setObjectName(QStringLiteral("Datedisplay"));
     status->addWidget(m_status1);
     status->addWidget(m_status2, 1);
-    status->addPermanentWidget(m_samples);
-    status->addPermanentWidget(m_elapsed);
-    status->addPermanentWidget(m_timeDisplay);
+    // Texts that follow the rounds and the clock: their boxes keep the status line's layout still.
+    status->addPermanentWidget(steadyLabelBox(m_samples));
+    status->addPermanentWidget(steadyLabelBox(m_elapsed));
+    status->addPermanentWidget(steadyLabelBox(m_timeDisplay));
     status->addPermanentWidget(m_dateDisplay);
     root->addWidget(status);
 
@@ -249,7 +250,7 @@ QWidget* TTrender::buildChannelRow(int n)
     h->addWidget(c.node);
     h->addWidget(c.swatch);
     h->addWidget(c.width);
-    h->addWidget(c.value, 1);
+    h->addWidget(steadyLabelBox(c.value), 1); // the reading under the cursor, every round
     h->addWidget(c.scale, 1);
     connect(c.signal, &QComboBox::currentIndexChanged, this, [this, n] { SignalChange(n); });
     connect(c.onOff, &QCheckBox::toggled, this, [this, n] { S1CCClick(n); });

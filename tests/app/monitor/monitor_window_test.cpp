@@ -22,12 +22,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -370,6 +372,46 @@ TEST_F(MonitorWindow, DemoModeMovesEveryMeter)
         EXPECT_LE(added, 5) << m;
     }
     EXPECT_TRUE(rig.prompter.messages.empty());
+}
+
+// Counts the layout requests a widget gets.
+class LayoutRequests : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::LayoutRequest ? 1 : 0;
+        return false;
+    }
+};
+
+// A new reading changes the number under a meter without the meter's box and the page around it
+// laying themselves out again; a text wider than the number's box still asks them for room.
+TEST_F(MonitorWindow, NewNumbersLeaveTheLayoutsAlone)
+{
+    panel->FormShow();
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&*panel));
+    auto* box = panel->findChild<QGroupBox*>(QStringLiteral("Meter1"));
+    ASSERT_NE(box, nullptr);
+    QLabel* v = panel->valueDisplay(1);
+    QLabel* max = panel->valueDisplayA(1);
+    QTest::qWait(50);
+    const QRect was = v->geometry();
+    LayoutRequests requests;
+    box->installEventFilter(&requests);
+    for (const char* text : {"12.3 A", "12.4 A", "99.9 A", "-", "0 A", "419.9 V"}) {
+        v->setText(QString::fromLatin1(text));
+        max->setText(QString::fromLatin1(text));
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(requests.count, 0);
+    EXPECT_EQ(v->geometry(), was);
+    EXPECT_EQ(v->parentWidget()->rect(), v->geometry()); // the label fills its box
+    v->setText(QStringLiteral("-1234567890.123456 kW (a much wider text)"));
+    QTest::qWait(50);
+    EXPECT_GE(requests.count, 1);
+    EXPECT_EQ(v->parentWidget()->rect(), v->geometry());
 }
 
 TEST_F(MonitorWindow, EveryMeterKindShowsLiveValues)
