@@ -946,15 +946,7 @@ void TMainForm::firstPaintDone()
     m_firstPaintSeen = true;
     removeEventFilter(this);
     // Queued: the paint reaches the screen before the work starts.
-    QTimer::singleShot(0, this, [this] {
-        // Work may add work; each runs once, in order.
-        for (std::size_t i = 0; i < m_afterFirstPaint.size(); ++i) {
-            auto work = std::move(m_afterFirstPaint[i]);
-            work();
-        }
-        m_afterFirstPaint.clear();
-        FormShow();
-    });
+    QTimer::singleShot(0, this, &TMainForm::FormShow);
 }
 
 void TMainForm::afterFirstPaint(std::function<void()> work)
@@ -969,6 +961,13 @@ void TMainForm::FormShow()
 {
     if (m_firstShowDone)
         return;
+    // The work that waited for the first paint comes first; work may add work, and each runs
+    // once, in order.
+    for (std::size_t i = 0; i < m_afterFirstPaint.size(); ++i) {
+        auto work = std::move(m_afterFirstPaint[i]);
+        work();
+    }
+    m_afterFirstPaint.clear();
     m_firstShowDone = true;
     m_ribbon->setCurrentTab(kHomeTab);
     StatusBarRefresh();

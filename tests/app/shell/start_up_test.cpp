@@ -71,4 +71,19 @@ TEST(ProgramStart, FeaturesComeInAfterTheFirstPaintWithoutChangingIt)
     EXPECT_TRUE(ranAtOnce);
 }
 
+TEST(ProgramStart, FirstShowStepsCalledDirectlyRunTheWaitingWorkFirst)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Project project;
+    project.state.ProgramFolder = dir.path();
+    test::ScriptedPrompter prompter;
+    TMainForm window(project, prompter, nullptr, dir.filePath("recent.ini"));
+    bool ranBeforeTheSteps = false;
+    window.afterFirstPaint([&] { ranBeforeTheSteps = !window.firstShowDone(); });
+    window.FormShow(); // never shown
+    EXPECT_TRUE(ranBeforeTheSteps);
+    EXPECT_TRUE(window.firstShowDone());
+}
+
 } // namespace
