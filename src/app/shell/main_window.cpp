@@ -1,11 +1,11 @@
 #include "main_window.h"
 
-#include "file_icon.h"
-
 #include "app_texts.h"
 #include "caption_template.h"
+#include "file_icon.h"
 #include "file_view.h"
 #include "help_viewer.h"
+#include "main_window_style.h"
 #include "window_geometry.h"
 #include "window_keys.h"
 #include "led_lamp.h"
@@ -37,107 +37,7 @@ namespace zrv {
 void initAppResources() { initAppResourcesOutsideNamespace(); }
 
 namespace {
-struct CommandInfo {
-    Cmd cmd;
-    const char* name;    // object name: the handler name where the program has one
-    const char* caption;
-    const char* hint;    // empty: the caption
-    const char* icon;
-    const char* shortcut;
-};
-
-// Captions of the "%p1%" commands are set afterwards from their templates.
-constexpr CommandInfo kCommands[] = {
-    {Cmd::New, "NewClick", "&New", "Start a new project", "new", ""},
-    {Cmd::Open, "OpenClick", "&Open", "Open an existing project", "open", "Ctrl+O"},
-    {Cmd::Save, "SaveClick", "&Save", "Save current project", "save", "Ctrl+S"},
-    {Cmd::SaveAs, "SaveAsClick", "Save As...", "Save current project under a different name", "save_as", "Ctrl+Shift+S"},
-    {Cmd::ProjectInfo, "ProjectInfoClick", "Project &Info", "View/Edit project information", "project_info", ""},
-    {Cmd::Online, "OLNClick", "OFF&LINE", "Click here to go Online!", "offline", ""},
-    {Cmd::ModelVersion, "ModelVersionClick", "", "", "version", ""},
-    {Cmd::CommunicationSetup, "SerialSetup1Click", "", "", "comm", ""},
-    {Cmd::Read, "Readsettingsfromdrive1Click", "", "", "read", ""},
-    {Cmd::Write, "WriteClick", "", "", "write", ""},
-    {Cmd::ViewWelcome, "ViewWelcomeClick", "Welcome", "", "welcome", ""},
-    {Cmd::ViewParameters, "ViewParametersClick", "Parameters", "", "parameters", ""},
-    {Cmd::ViewHelp, "ViewHelpClick", "Help", "View Help Documents", "help", ""},
-    {Cmd::ViewVisual, "ViewVisualClick", "Visual Setup", "", "visual", ""},
-    {Cmd::Parameters, "MemorySettings1Click", "Parameters", "Parameter Overview", "parameters", ""},
-    {Cmd::VisualSetup, "VisualSetupClick", "Visual Setup", "Show Terminal Representation", "visual", ""},
-    {Cmd::ParameterReport, "ParameterReportClick", "Parameter Report", "Preview active parameter overview", "report", ""},
-    {Cmd::ModifiedParameters, "ModifiedParametersClick", "Modified Parameters", "", "modified", ""},
-    {Cmd::StartupWizard, "QuickSetupClick", "Basic Startup Wizard", "", "wizard", ""},
-    {Cmd::Compare, "CompareClick", "", "", "compare", ""},
-    {Cmd::CompareFile, "CompareFileClick", "", "", "compare_file", ""},
-    {Cmd::Restore, "RestoreDefaultClick", "Restore", "", "restore", ""},
-    {Cmd::Email, "EmailClick", "E-&mail", "Email active parameter overview", "email", ""},
-    {Cmd::Export, "ExportClick", "&Export", "", "export", ""},
-    {Cmd::Search, "SearchClick", "Search", "", "search", ""},
-    {Cmd::TrendRecorder, "TrendRecorderClick", "Trend Recorder", "Open trend recorder", "trend", ""},
-    {Cmd::MonitorPanel, "MonitorPanelClick", "Monitor Panel", "Open monitor panel", "monitor", ""},
-    {Cmd::Diagnostics, "DiagnosticsClick", "Diagnostics", "Open diagnostics panel", "diagnostics", ""},
-    {Cmd::SubmitWarranty, "SubmitWarrantyClick", "Submit Warranty", "", "warranty", ""},
-    {Cmd::HelpContents, "HelpContentsClick", "Help Contents", "Help and documentation", "help", ""},
-    {Cmd::CheckForUpdates, "CheckForUpdatesClick", "Check for updates", "", "update", ""},
-    {Cmd::NetworkGo, "NetworkGoClick", "Go!", "", "go", ""},
-    {Cmd::ScanNetwork, "ScanNetworkClick", "Scan Network", "", "scan", ""},
-    {Cmd::Print, "PrintClick", "Print", "", "print", ""},
-    {Cmd::Properties, "PropertiesClick", "Properties", "", "properties", ""},
-    {Cmd::Quit, "QuitProgram1Click", "E&xit", "End the program", "exit", ""},
-    {Cmd::DeviceParameterView, "DeviceParameterViewClick", "", "", "parameters", ""},
-    {Cmd::LoadBackup, "LoadBackupClick", "Load Backup", "", "backup", ""},
-    {Cmd::LastTrip, "LastTripClick", "Last Trip", "", "", ""},
-    {Cmd::MotorFlaSetting, "MotorFlaClick", "F01 Motor FLA", "Click here to view or modify setting", "", ""},
-    {Cmd::UpdateSoftware, "UpdateAvailableClick", "Update Available", "Click here to update software", "update", ""},
-    {Cmd::NetworkTree, "NetworkTreeClick", "Network Tree", "The scanned nodes: quick scan, back up all nodes, audit", "scan", ""},
-    {Cmd::Undo, "UndoClick", "&Undo", "Undo the last parameter edit", "undo", "Ctrl+Z"},
-    {Cmd::Redo, "RedoClick", "Re&do", "Redo the parameter edit undone", "redo", "Ctrl+Shift+Z"},
-};
-static_assert(std::size(kCommands) == static_cast<std::size_t>(Cmd::Count), "every command has its row");
-
 constexpr std::size_t idx(Cmd c) { return static_cast<std::size_t>(c); }
-
-const char* const kStyle = R"(
-#RibbonTop { background: #1f4e79; }
-#RibbonFileButton { background: #163a5c; color: white; font-weight: bold; border: none; padding: 6px 22px; }
-#RibbonFileButton:hover { background: #2c6aa3; }
-#RibbonTab { color: #dce8f4; background: transparent; padding: 5px 16px; border: none; font-weight: bold; }
-#RibbonTab:checked { color: #1f4e79; background: #f7f9fb; border-top-left-radius: 3px; border-top-right-radius: 3px; }
-#RibbonTab:hover:!checked { color: white; background: #2c6aa3; }
-#RibbonPages, #RibbonPage { background: #f7f9fb; }
-#RibbonPages { border-bottom: 1px solid #c5d0db; }
-#RibbonGroupCaption { color: #5d6d7e; font-size: 8pt; }
-#RibbonSeparator { color: #d5dde6; margin: 6px 2px; }
-RibbonButton { padding: 2px 4px; }
-#FileView { background: white; }
-#FileNav { background: #1f4e79; }
-#FileNavButton { color: white; background: transparent; border: none; padding: 9px 18px; text-align: left; font-size: 11pt; }
-#FileNavButton:hover { background: #2c6aa3; }
-#FileNavButton:checked { background: #f7f9fb; color: #1f4e79; font-weight: bold; }
-#FileNavBack { border: none; background: transparent; padding: 4px 14px; }
-#FileNavBack:hover { background: #2c6aa3; }
-#FileViewTitle { font-size: 22pt; color: #1f4e79; }
-#FileViewHeading { font-size: 12pt; font-weight: bold; color: #2c3e50; }
-#FileLocations, #RecentProjects, #RecentFolders, #CurrentFolder { border: 1px solid #dfe6ee; background: white; }
-#FileLocations::item, #RecentProjects::item, #RecentFolders::item, #CurrentFolder::item { padding: 6px; }
-#FileLocations::item:selected { background: #dbe8f5; color: #1f4e79; }
-#RecentProjects::item:hover, #RecentFolders::item:hover, #CurrentFolder::item:hover { background: #eef4fa; }
-#WelcomeHotSpot { background: transparent; border: none; border-radius: 6px; }
-#WelcomeHotSpot:hover { background: rgba(255, 255, 255, 45); }
-#WelcomeHotSpot:pressed { background: rgba(255, 255, 255, 80); }
-#ScreenTitle { font-size: 18pt; color: #1f4e79; }
-#HelpItemButton { font-size: 11pt; font-weight: bold; text-align: left; padding: 6px 10px; }
-#HelpItemText { color: #34495e; }
-#StepCaption { font-weight: bold; color: #1f4e79; }
-#VisualNote { color: #5d6d7e; font-style: italic; }
-#ParameterPagesBox { font-weight: bold; }
-#ParameterPagesBox QLabel, #ParameterPagesBox QPushButton { font-weight: normal; }
-#OverviewPlaceholder { color: #5d6d7e; font-size: 12pt; }
-#NetworkBar { background: #eef2f6; border-bottom: 1px solid #c5d0db; spacing: 6px; }
-#StatusPanel { padding: 0px 8px; border-right: 1px solid #c5d0db; }
-#UpdatePanel { color: #1f7a3a; font-weight: bold; padding: 0px 8px; }
-#SimulatedPanel { color: white; background: #b9770e; font-weight: bold; padding: 0px 10px; border-radius: 2px; }
-)";
 } // namespace
 
 TMainForm::TMainForm(Project& project, Prompter& prompter, QWidget* parent, const QString& recentFile)
@@ -208,7 +108,7 @@ TMainForm::TMainForm(Project& project, Prompter& prompter, QWidget* parent, cons
     StatusBarRefresh();
     // The style sheet comes once the window's parts are in place: given to a finished tree it
     // styles each part once, where parts moved into place under it were styled again with each move.
-    setStyleSheet(QString::fromLatin1(kStyle));
+    setStyleSheet(QString::fromLatin1(kMainWindowStyle));
     fitOnScreen(this, QSize(1280, 860));
 }
 
@@ -241,7 +141,7 @@ void TMainForm::setLinkServices(LinkServices* services, QObject* owner)
 // ---------------------------------------------------------------------------------------------
 void TMainForm::createActions()
 {
-    for (const CommandInfo& info : kCommands) {
+    for (const CommandInfo& info : commandTable()) {
         auto* a = new QAction(this);
         a->setObjectName(QString::fromLatin1(info.name));
         a->setText(QString::fromLatin1(info.caption));

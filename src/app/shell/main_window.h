@@ -13,6 +13,7 @@
 //  - Messages: prompter() is the one Prompter of the program.
 #include "parameter_undo.h"
 #include "busy_counter.h"
+#include "commands.h"
 #include "documents.h"
 #include "project.h"
 #include "project_commands.h"
@@ -41,23 +42,6 @@ class FileView;
 class LedLamp;
 class LinkServices;
 class Ribbon;
-
-enum class Cmd : int {
-    New, Open, Save, SaveAs, ProjectInfo,
-    Online, ModelVersion, CommunicationSetup, Read, Write,
-    ViewWelcome, ViewParameters, ViewHelp, ViewVisual,
-    Parameters, VisualSetup, ParameterReport, ModifiedParameters, StartupWizard,
-    Compare, CompareFile, Restore, Email, Export, Search,
-    TrendRecorder, MonitorPanel, Diagnostics,
-    SubmitWarranty,
-    HelpContents, CheckForUpdates,
-    NetworkGo, ScanNetwork,
-    Print, Properties, Quit,
-    DeviceParameterView, LoadBackup, LastTrip, MotorFlaSetting, UpdateSoftware,
-    NetworkTree,
-    Undo, Redo,
-    Count
-};
 
 // Flows of other parts that the window's own commands call. Empty ones that a user asked for
 // say "<caption>: not available yet"; empty ones the user never sees do nothing.
